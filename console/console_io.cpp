@@ -1,0 +1,230 @@
+#include "console/console_io.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr size_t outputBufferSize = 1 << 20;
+char outputBuffer[outputBufferSize];
+
+// Where output goes: standard output, or a string in an in-process session.
+std::string* outputSink = nullptr;
+
+// Where input comes from: standard input, or a string.
+bool inputFromString = false;
+std::string inputText;
+size_t inputPos = 0;
+bool inputEnded = false;
+
+// Read-ahead buffer for standard input.
+constexpr size_t inputChunk = 1 << 16;
+char stdinBuffer[inputChunk];
+size_t stdinPos = 0;
+size_t stdinFill = 0;
+
+void writeOutAll(const char* data, size_t size) {
+    if (outputSink != nullptr) {
+        outputSink->append(data, size);
+        return;
+    }
+    while (size > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // Standard output is gone (a closed pipe, a full disk): nobody can
+            // see the session any more, so end instead of running on blind.
+            std::_Exit(1);
+        }
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+// Fills the stdin buffer; false at end of input.
+bool refillStdin() {
+    for (;;) {
+        ssize_t n = ::read(STDIN_FILENO, stdinBuffer, inputChunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        stdinPos = 0;
+        stdinFill = size_t(n);
+        return true;
+    }
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+ConsoleBuffer consoleOut{outputBuffer, outputBuffer + outputBufferSize};
+void (*consoleBeforeOutput)() = nullptr;
+
+void consoleFlush() {
+    size_t size = size_t(consoleOut.pos - outputBuffer);
+    consoleOut.pos = outputBuffer;
+    if (size > 0) writeOutAll(outputBuffer, size);
+}
+
+void consoleReserve(size_t size) {
+    if (size_t(consoleOut.end - consoleOut.pos) < size) consoleFlush();
+}
+
+void consoleWriteSlow(const char* text, size_t size) {
+    if (consoleBeforeOutput != nullptr) {
+        // Clear the hook while it runs: it writes through consoleWrite itself.
+        void (*hook)() = consoleBeforeOutput;
+        consoleBeforeOutput = nullptr;
+        hook();
+        consoleBeforeOutput = hook;
+    }
+    if (size_t(consoleOut.end - consoleOut.pos) < size) {
+        consoleFlush();
+        if (size > outputBufferSize) {
+            writeOutAll(text, size);
+            return;
+        }
+    }
+    std::memcpy(consoleOut.pos, text, size);
+    consoleOut.pos += size;
+}
+
+bool consoleReadLine(std::string& line) {
+    line.clear();
+    consoleFlush();
+    if (inputEnded) return false;
+    bool any = false;
+    if (inputFromString) {
+        if (inputPos >= inputText.size()) {
+            inputEnded = true;
+            return false;
+        }
+        size_t lf = inputText.find('\n', inputPos);
+        if (lf == std::string::npos) {
+            line.assign(inputText, inputPos, std::string::npos);
+            inputPos = inputText.size();
+        } else {
+            line.assign(inputText, inputPos, lf - inputPos);
+            inputPos = lf + 1;
+        }
+        any = true;
+    } else {
+        for (;;) {
+            if (stdinPos >= stdinFill && !refillStdin()) break;
+            any = true;
+            const char* start = stdinBuffer + stdinPos;
+            const char* lf = static_cast<const char*>(std::memchr(start, '\n', stdinFill - stdinPos));
+            if (lf != nullptr) {
+                line.append(start, size_t(lf - start));
+                stdinPos += size_t(lf - start) + 1;
+                break;
+            }
+            line.append(start, stdinFill - stdinPos);
+            stdinPos = stdinFill;
+        }
+        if (!any) {
+            inputEnded = true;
+            return false;
+        }
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+bool consoleInputExhausted() { return inputEnded; }
+
+void readAnswer(char& answer) {
+    std::string line;
+    if (!consoleReadLine(line) || line.empty()) {
+        answer = carriageReturn;
+    } else {
+        answer = line[0];
+    }
+}
+
+std::string readText(size_t bound) {
+    std::string line;
+    consoleReadLine(line);
+    if (line.size() > bound) line.resize(bound);
+    return line;
+}
+
+bool confirmYesNo() {
+    std::string line;
+    for (;;) {
+        consoleWrite("(Y/N):");
+        if (!consoleReadLine(line)) return false;
+        char first = line.empty() ? '\0' : upperCase(line[0]);
+        if (first == 'Y') return true;
+        if (first == 'N') return false;
+    }
+}
+
+std::string cutFileName(const std::string& text) { return text.substr(0, 14); }
+
+char upperCase(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+DecimalStatus readDecimalToken(std::string& token) {
+    std::string line;
+    for (;;) {
+        if (!consoleReadLine(line)) return DecimalStatus::EndOfInput;
+        size_t i = 0;
+        while (i < line.size() && isBlank(line[i])) ++i;
+        if (i == line.size()) continue;   // empty or blank line: skipped
+        size_t j = i;
+        while (j < line.size() && !isBlank(line[j])) ++j;
+        token.assign(line, i, j - i);
+        size_t k = 0;
+        if (k < token.size() && (token[k] == '+' || token[k] == '-')) ++k;
+        if (k == token.size()) return DecimalStatus::NotNumber;
+        for (; k < token.size(); ++k) {
+            if (token[k] < '0' || token[k] > '9') return DecimalStatus::NotNumber;
+        }
+        return DecimalStatus::Number;
+    }
+}
+
+int16_t decimalModulo16(const std::string& token) {
+    size_t k = 0;
+    bool negative = false;
+    if (token[k] == '+' || token[k] == '-') negative = token[k++] == '-';
+    uint32_t value = 0;
+    for (; k < token.size(); ++k) value = (value * 10 + uint32_t(token[k] - '0')) & 0xFFFF;
+    if (negative) value = (0x10000 - value) & 0xFFFF;
+    return int16_t(uint16_t(value));
+}
+
+int decimalFlagValue(const std::string& token) {
+    size_t k = 0;
+    bool negative = false;
+    if (token[k] == '+' || token[k] == '-') negative = token[k++] == '-';
+    while (k + 1 < token.size() && token[k] == '0') ++k;   // leading zeros
+    std::string_view digits(token.data() + k, token.size() - k);
+    if (digits == "0") return 0;
+    if (digits == "1" && !negative) return 1;
+    return -1;
+}
+
+void consoleAttachStdio() {
+    consoleOut.pos = outputBuffer;
+    outputSink = nullptr;
+    inputFromString = false;
+    inputEnded = false;
+    stdinPos = stdinFill = 0;
+    consoleBeforeOutput = nullptr;
+}
+
+void consoleAttachStrings(std::string_view input, std::string* output) {
+    consoleOut.pos = outputBuffer;
+    outputSink = output;
+    inputFromString = true;
+    inputText.assign(input);
+    inputPos = 0;
+    inputEnded = false;
+    consoleBeforeOutput = nullptr;
+}
+
+bool consoleOutputIsTerminal() { return outputSink == nullptr && ::isatty(STDOUT_FILENO) == 1; }

@@ -1,0 +1,75 @@
+// Console line input and output. Every byte the program shows and every line
+// the operator types passes through here, so a whole session can run against
+// real standard input/output or, in tests, against strings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+constexpr char carriageReturn = '\r';   // the answer character of an empty line
+constexpr size_t noBound = SIZE_MAX;    // readText bound meaning "the whole line"
+
+// ---- output -------------------------------------------------------------
+// Output is collected in one buffer and written out when it fills, on
+// consoleFlush, and before every read.
+struct ConsoleBuffer {
+    char* pos;
+    char* end;
+};
+extern ConsoleBuffer consoleOut;
+
+// Called (when set) before any text is written through consoleWrite and
+// friends; a run uses it to put its pending progress text out first.
+extern void (*consoleBeforeOutput)();
+
+void consoleWriteSlow(const char* text, size_t size);
+
+inline void consoleWrite(std::string_view text) {
+    if (consoleBeforeOutput == nullptr && size_t(consoleOut.end - consoleOut.pos) >= text.size()) {
+        std::memcpy(consoleOut.pos, text.data(), text.size());
+        consoleOut.pos += text.size();
+    } else {
+        consoleWriteSlow(text.data(), text.size());
+    }
+}
+inline void consolePut(char c) { consoleWrite(std::string_view(&c, 1)); }
+inline void consoleEndLine() { consolePut('\n'); }
+void consoleFlush();
+
+// Room for at least `size` bytes at consoleOut.pos (flushing if needed);
+// for writers that format straight into the buffer.
+void consoleReserve(size_t size);
+
+// ---- input --------------------------------------------------------------
+// Reads one line without its line end (LF; one CR before it is dropped).
+// Returns false, with an empty line, when the input is exhausted.
+bool consoleReadLine(std::string& line);
+bool consoleInputExhausted();
+
+// First character of the next line, or CR for an empty line or at the end of input.
+void readAnswer(char& answer);
+// The next line cut to `bound` characters; empty at the end of input.
+std::string readText(size_t bound);
+// "(Y/N):" until a line begins with Y or N (any case); no at the end of input.
+bool confirmYesNo();
+std::string cutFileName(const std::string& text);
+
+char upperCase(char c);   // a-z to A-Z, everything else unchanged
+
+// Decimal integers: blanks (space, tab) and empty lines are skipped, the token
+// ends at the first blank or the line end, the rest of the line is dropped.
+enum class DecimalStatus { Number, NotNumber, EndOfInput };
+DecimalStatus readDecimalToken(std::string& token);
+// Value of a token that read as Number, modulo 10000 hex as a signed 16-bit number.
+int16_t decimalModulo16(const std::string& token);
+// 0 or 1 when the token's exact value is 0 or 1; -1 for any other value.
+int decimalFlagValue(const std::string& token);
+
+// ---- binding --------------------------------------------------------------
+void consoleAttachStdio();
+// In-process session: input from `input`, output appended to *output.
+void consoleAttachStrings(std::string_view input, std::string* output);
+bool consoleOutputIsTerminal();

@@ -1,0 +1,16 @@
+// The F command and the listing destination of dumps and trace listings.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+extern FILE* listingFile;
+extern bool listingFileOpen;
+
+void fileCommand();
+// Closes the listing file when it is open and clears listingFileOpen.
+void closeListingFile();
+// Listing text goes to the listing file while it is open, else to the console.
+void listingWrite(std::string_view text);
+// Line end of a listing line: CR LF in the file, LF on the console.
+void listingEndLine();

@@ -1,0 +1,4 @@
+#include "images/dump.h"
+
+// The D command is built with the listings.
+void dumpCommand() {}

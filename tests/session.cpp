@@ -1,0 +1,69 @@
+#include "tests/session.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "console/command_loop.h"
+#include "console/console_io.h"
+
+const std::string startupText = "\n\n   *** TORIX-5 SIMULATOR for Win32 (Ver. 1.0) ***\n";
+const std::string endText = "END\n   TORIX-5 TERMINATED \n";
+
+std::string runSession(std::string_view input) {
+    std::string output;
+    consoleAttachStrings(input, &output);
+    commandLoop();
+    consoleFlush();
+    return output;
+}
+
+std::string runProgram(std::string_view input, int* exitStatus) {
+    char inName[] = "/tmp/torix5-inXXXXXX";
+    char outName[] = "/tmp/torix5-outXXXXXX";
+    int inFd = mkstemp(inName);
+    int outFd = mkstemp(outName);
+    EXPECT_GE(inFd, 0);
+    EXPECT_GE(outFd, 0);
+    close(inFd);
+    close(outFd);
+    writeFile(inName, input);
+    std::string command = std::string(TORIX5_BINARY) + " < " + inName + " > " + outName;
+    int status = std::system(command.c_str());
+    if (exitStatus != nullptr) *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string output = readFile(outName);
+    unlink(inName);
+    unlink(outName);
+    return output;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+void ScratchDirTest::SetUp() {
+    previous = std::filesystem::current_path();
+    std::random_device random;
+    dir = std::filesystem::temp_directory_path() /
+          ("torix5-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+}
+
+void ScratchDirTest::TearDown() {
+    std::filesystem::current_path(previous);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}

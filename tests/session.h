@@ -1,0 +1,35 @@
+// Helpers for transcript tests: run a whole console session in-process or
+// through the built program, inside a scratch working directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// Runs the command loop on `input` and returns every byte written to the console.
+std::string runSession(std::string_view input);
+
+// Runs the built torix5 program with `input` on standard input; returns its
+// standard output. `exitStatus` receives the exit status when given.
+std::string runProgram(std::string_view input, int* exitStatus = nullptr);
+
+// The output a session shows before its first prompt.
+extern const std::string startupText;
+// The output of the shut-down after E ("END" echo included).
+extern const std::string endText;
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// A test fixture whose tests run in a fresh empty working directory.
+class ScratchDirTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::filesystem::path dir;
+
+private:
+    std::filesystem::path previous;
+};
