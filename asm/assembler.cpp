@@ -1,0 +1,602 @@
+#include "asm/assembler.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
+#include "asm/micro_syntax.h"
+
+// Two passes. The first splits every line into labels, a directive or the
+// items of a word line, gives each word its address and collects the labels;
+// the second, which knows every label, encodes the word lines.
+
+namespace {
+
+constexpr unsigned memoryLimit = 0x3FF;   // CM and MM addresses 0-3FF
+constexpr int64_t jumpLimit = 0xFFF;      // a jump builds a 12-bit address
+
+struct Label {
+    unsigned address;
+    int line;
+};
+
+// A source line that places words: one microinstruction (CM) or one word per
+// token (MM).
+struct WordLine {
+    int line;
+    unsigned address;
+    std::vector<std::string> tokens;
+};
+
+struct Assembly {
+    std::string fileName;
+    bool isMM = false;
+    std::map<std::string, Label> labels;
+    std::vector<WordLine> wordLines;
+    std::map<unsigned, int> lineOfAddress;
+    std::vector<std::pair<int, std::string>> errors;   // line number, problem
+    MemoryImage image;
+};
+
+void fail(Assembly& as, int line, std::string problem) {
+    as.errors.emplace_back(line, std::move(problem));
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
+
+bool isHexChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+bool allHex(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), isHexChar);
+}
+
+std::string memoryName(const Assembly& as) { return as.isMM ? "MM (0000-03FF)" : "CM (000-3FF)"; }
+std::string addressText(const Assembly& as, uint64_t address) {
+    return hexText(address, as.isMM ? 4 : 3);
+}
+
+// Splits a line into tokens: a comment runs from ';' to the end of the line;
+// blanks, tabs and commas separate tokens; blanks around '=' are dropped, so
+// "L = PC" is the one token "L=PC".
+std::vector<std::string> splitLine(std::string_view text) {
+    size_t comment = text.find(';');
+    if (comment != std::string_view::npos) text = text.substr(0, comment);
+    std::vector<std::string> tokens;
+    bool joinNext = false;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (isBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        while (i < text.size() && !isBlank(text[i])) ++i;
+        std::string token(text.substr(start, i - start));
+        if (!tokens.empty() && (joinNext || token.front() == '=')) {
+            tokens.back() += token;
+        } else {
+            tokens.push_back(token);
+        }
+        joinNext = tokens.back().back() == '=';
+    }
+    return tokens;
+}
+
+bool labelSyntax(std::string_view name) {
+    if (name.empty()) return false;
+    char first = name.front();
+    if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '_')) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// Why `name` cannot be a label, or an empty text when it can.
+std::string labelProblem(std::string_view name) {
+    std::string quoted = "'" + std::string(name) + "'";
+    if (allHex(name)) return quoted + " cannot be a label: it reads as a hexadecimal number";
+    if (!labelSyntax(name)) {
+        return quoted + " is not a valid label (letters, digits and _, not beginning with a digit)";
+    }
+    return "";
+}
+
+// Evaluates an expression: hexadecimal numbers and labels joined by '+' and
+// '-', without blanks ("TABLE+10"). On failure gives false and the problem.
+bool evaluate(const Assembly& as, std::string_view text, int64_t& value, std::string& problem) {
+    value = 0;
+    if (text.empty()) {
+        problem = "a value is missing";
+        return false;
+    }
+    size_t i = 0;
+    int sign = 1;
+    while (true) {
+        size_t start = i;
+        while (i < text.size() && text[i] != '+' && text[i] != '-') ++i;
+        std::string_view term = text.substr(start, i - start);
+        int64_t termValue = 0;
+        if (term.empty()) {
+            problem = "'" + std::string(text) + "' is no valid expression";
+            return false;
+        }
+        if (allHex(term)) {
+            if (term.size() > 8) {
+                problem = "number '" + std::string(term) + "' is too long";
+                return false;
+            }
+            termValue = int64_t(std::stoull(std::string(term), nullptr, 16));
+        } else if (labelSyntax(term)) {
+            auto found = as.labels.find(std::string(term));
+            if (found == as.labels.end()) {
+                problem = "undefined label '" + std::string(term) + "'";
+                return false;
+            }
+            termValue = found->second.address;
+        } else {
+            problem = "'" + std::string(term) + "' is neither a hexadecimal number nor a label";
+            return false;
+        }
+        value += sign * termValue;
+        if (i >= text.size()) return true;
+        sign = text[i] == '+' ? 1 : -1;
+        ++i;
+    }
+}
+
+// A decimal field code 0-max, as the raw form "SEQ=9" writes it.
+bool decimalCode(std::string_view text, unsigned max, unsigned& code) {
+    if (text.empty() || text.size() > 2) return false;
+    code = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        code = code * 10 + unsigned(c - '0');
+    }
+    return code <= max;
+}
+
+// ---- pass 1 ----
+
+void defineLabel(Assembly& as, const std::string& name, unsigned address, int line) {
+    std::string problem = labelProblem(name);
+    if (!problem.empty()) {
+        fail(as, line, problem);
+        return;
+    }
+    auto [entry, added] = as.labels.emplace(name, Label{address, line});
+    if (!added) {
+        fail(as, line, "label '" + name + "' is already defined on line " + std::to_string(entry->second.line));
+    }
+}
+
+// Handles ".cm", ".mm" and ".org"; gives the new address through `address`.
+void directive(Assembly& as, const std::vector<std::string>& tokens, size_t first, int line,
+               bool firstStatement, unsigned& address) {
+    std::string name = asciiUpper(tokens[first]);
+    size_t operands = tokens.size() - first - 1;
+    if (name == ".CM" || name == ".MM") {
+        if (!firstStatement) {
+            fail(as, line, tokens[first] + " must be the first statement of the source");
+        } else if (operands != 0) {
+            fail(as, line, "unexpected '" + tokens[first + 1] + "' after " + tokens[first]);
+        } else {
+            as.isMM = name == ".MM";
+            as.image.isMM = as.isMM;
+        }
+        return;
+    }
+    if (name == ".ORG") {
+        if (operands != 1) {
+            fail(as, line, ".org takes one address");
+            return;
+        }
+        int64_t value = 0;
+        std::string problem;
+        if (!evaluate(as, tokens[first + 1], value, problem)) {
+            fail(as, line, ".org: " + problem);
+        } else if (value < 0 || value > memoryLimit) {
+            fail(as, line, ".org address " + std::string(tokens[first + 1]) + " is outside " + memoryName(as));
+        } else {
+            address = unsigned(value);
+        }
+        return;
+    }
+    fail(as, line, "unknown directive '" + tokens[first] + "'");
+}
+
+void firstPass(Assembly& as, std::string_view source) {
+    unsigned address = 0;
+    bool firstStatement = true;
+    int line = 0;
+    size_t position = 0;
+    while (position < source.size()) {
+        size_t lineEnd = source.find('\n', position);
+        if (lineEnd == std::string_view::npos) lineEnd = source.size();
+        std::vector<std::string> tokens = splitLine(source.substr(position, lineEnd - position));
+        position = lineEnd + 1;
+        ++line;
+
+        // Labels: "name:" at the start of the line, maybe several.
+        std::vector<std::string> labelsHere;
+        size_t first = 0;
+        while (first < tokens.size()) {
+            size_t colon = tokens[first].find(':');
+            if (colon == std::string::npos) break;
+            labelsHere.push_back(tokens[first].substr(0, colon));
+            std::string rest = tokens[first].substr(colon + 1);
+            if (rest.empty()) {
+                ++first;
+            } else {
+                tokens[first] = rest;
+            }
+        }
+        if (first >= tokens.size() && labelsHere.empty()) continue;
+
+        if (first < tokens.size() && tokens[first].front() == '.') {
+            if (!labelsHere.empty()) {
+                fail(as, line, "a label cannot stand on a directive line");
+            } else {
+                directive(as, tokens, first, line, firstStatement, address);
+            }
+            firstStatement = false;
+            continue;
+        }
+        firstStatement = false;
+        for (const std::string& name : labelsHere) defineLabel(as, name, address, line);
+        if (first >= tokens.size()) continue;
+
+        WordLine wordLine{line, address, std::vector<std::string>(tokens.begin() + long(first), tokens.end())};
+        unsigned words = as.isMM ? unsigned(wordLine.tokens.size()) : 1u;
+        bool placed = true;
+        for (unsigned k = 0; k < words; ++k) {
+            unsigned at = address + k;
+            if (at > memoryLimit) {
+                fail(as, line, "address " + addressText(as, at) + " is outside " + memoryName(as));
+                placed = false;
+                break;
+            }
+            auto [entry, added] = as.lineOfAddress.emplace(at, line);
+            if (!added) {
+                fail(as, line, "address " + addressText(as, at) + " already holds a word from line " +
+                                   std::to_string(entry->second));
+                placed = false;
+                break;
+            }
+        }
+        if (placed) as.wordLines.push_back(std::move(wordLine));
+        address += words;
+    }
+}
+
+// ---- pass 2: microinstructions ----
+
+// The bits one item sets, and the item as written, for conflict messages.
+struct Piece {
+    uint64_t mask = 0;
+    uint64_t value = 0;
+    std::string item;
+};
+
+struct MicroLine {
+    std::vector<Piece> pieces;
+    bool namedSpec = false;      // a special function was named ("HALT")
+    bool wideConstant = false;   // R=## puts a 16-bit constant over COND, SPEC and ADRS
+};
+
+Piece fieldPiece(FieldId f, uint64_t code, std::string item) {
+    return Piece{fieldMask(f), placeField(f, code), std::move(item)};
+}
+
+void addField(Piece& piece, FieldId f, uint64_t code) {
+    piece.mask |= fieldMask(f);
+    piece.value |= placeField(f, code);
+}
+
+void addBits(Piece& piece, int a, int b, uint64_t value) {
+    piece.mask |= bitsMask(a, b);
+    piece.value |= placeBits(a, b, value);
+}
+
+uint64_t pageOf(unsigned address) { return address & ~uint64_t(0x1FF); }
+
+// An item "KEY=VALUE": a bus operand or a raw field code.
+bool keyItem(const Assembly& as, const std::string& token, MicroLine& micro, std::string& problem) {
+    size_t eq = token.find('=');
+    std::string key = asciiUpper(token.substr(0, eq));
+    std::string operand = token.substr(eq + 1);
+    std::string upperOperand = asciiUpper(operand);
+    if (operand.empty()) {
+        problem = "'" + token + "' needs a value after '='";
+        return false;
+    }
+    if (key == "L" || key == "S") {
+        FieldId f = key == "L" ? FieldId::LSRC : FieldId::SDST;
+        int code = findCode(f, upperOperand);
+        if (code < 0) {
+            problem = std::string(key == "L" ? "unknown LBUS source '" : "unknown SBUS destination '") +
+                      operand + "'";
+            return false;
+        }
+        micro.pieces.push_back(fieldPiece(f, unsigned(code), token));
+        return true;
+    }
+    if (key == "R") {
+        if (operand.starts_with("#")) {
+            bool wide = operand.starts_with("##");
+            int64_t value = 0;
+            if (!evaluate(as, std::string_view(operand).substr(wide ? 2 : 1), value, problem)) return false;
+            Piece piece;
+            piece.item = token;
+            if (wide) {
+                if (value < 0 || value > 0xFFFF) {
+                    problem = "constant in '" + token + "' does not fit in 16 bits (0-FFFF)";
+                    return false;
+                }
+                addField(piece, FieldId::RSRC, 11);
+                addBits(piece, 24, 39, uint64_t(value));
+                micro.wideConstant = true;
+            } else {
+                if (value < 0 || value > 0x1FF) {
+                    problem = "constant in '" + token + "' does not fit in ADRS (0-1FF); R=## takes 16 bits";
+                    return false;
+                }
+                addField(piece, FieldId::RSRC, 10);
+                addField(piece, FieldId::ADRS, uint64_t(value));
+            }
+            micro.pieces.push_back(piece);
+            return true;
+        }
+        int code = findCode(FieldId::RSRC, upperOperand);
+        if (code < 0) {
+            problem = "unknown RBUS source '" + operand + "'";
+            return false;
+        }
+        micro.pieces.push_back(fieldPiece(FieldId::RSRC, unsigned(code), token));
+        return true;
+    }
+    for (int i = 0; i < fieldCount; ++i) {
+        FieldId f = FieldId(i);
+        if (key != fieldLayouts[i].name) continue;
+        if (f == FieldId::ADRS) {
+            int64_t value = 0;
+            if (!evaluate(as, operand, value, problem)) return false;
+            if (value < 0 || value > 0x1FF) {
+                problem = "ADRS value in '" + token + "' is outside 0-1FF";
+                return false;
+            }
+            micro.pieces.push_back(fieldPiece(f, uint64_t(value), token));
+            return true;
+        }
+        unsigned code = 0;
+        if (!decimalCode(operand, fieldMaxCode(f), code)) {
+            problem = std::string(fieldLayouts[i].name) + " code must be a decimal number 0-" +
+                      std::to_string(fieldMaxCode(f));
+            return false;
+        }
+        micro.pieces.push_back(fieldPiece(f, code, token));
+        return true;
+    }
+    problem = "unknown item '" + token + "'";
+    return false;
+}
+
+// The operand of a SEQ item: a branch condition.
+bool conditionOperand(const std::string& text, unsigned& code, std::string& problem) {
+    int named = findCode(FieldId::COND, asciiUpper(text));
+    if (named >= 0) {
+        code = unsigned(named);
+        return true;
+    }
+    if (decimalCode(text, 7, code)) return true;
+    problem = "unknown condition '" + text + "' (ZER, NEG, CRY, OVR, T, C0, ALWAYS or a code 0-7)";
+    return false;
+}
+
+// A SEQ item with its operands, taken from tokens[i + 1] on; `i` ends on the
+// last token used.
+bool sequenceItem(const Assembly& as, const WordLine& wl, size_t& i, unsigned seq, MicroLine& micro,
+                  std::string& problem) {
+    const std::vector<std::string>& tokens = wl.tokens;
+    std::string name = asciiUpper(tokens[i]);
+    bool branch = seq == 3 || seq == 4 || seq == 8;
+    size_t operands = (seq == 2 || seq == 15) ? 0 : branch ? 2 : 1;
+    if (tokens.size() - i - 1 < operands) {
+        problem = "'" + name + "' needs " +
+                  (branch ? std::string("a condition and a target") : seq <= 1 ? "a target" : "a base address");
+        return false;
+    }
+    Piece piece;
+    piece.item = tokens[i];
+    for (size_t k = 1; k <= operands; ++k) piece.item += " " + tokens[i + k];
+    addField(piece, FieldId::SEQ, seq);
+
+    unsigned cond = 0;
+    if (branch && !conditionOperand(tokens[i + 1], cond, problem)) return false;
+    int64_t target = 0;
+    if (operands > 0 && !evaluate(as, tokens[i + operands], target, problem)) return false;
+    std::string targetText = "'" + tokens[i + operands] + "'";
+
+    switch (seq) {
+        case 0:
+        case 1:
+            if (target < 0 || target > jumpLimit) {
+                problem = "target " + targetText + " is outside 000-FFF";
+                return false;
+            }
+            addField(piece, FieldId::COND, uint64_t(target) >> 9);
+            addField(piece, FieldId::ADRS, uint64_t(target) & 0x1FF);
+            break;
+        case 3:
+        case 4:
+        case 8: {
+            uint64_t page = pageOf(wl.address);
+            if (target < int64_t(page) || target > int64_t(page + 0x1FF)) {
+                problem = "branch target " + targetText + " (" + hexText(uint64_t(target), 3) +
+                          ") is outside the page " + hexText(page, 3) + "-" + hexText(page + 0x1FF, 3) +
+                          " of this microinstruction";
+                return false;
+            }
+            addField(piece, FieldId::COND, cond);
+            addField(piece, FieldId::ADRS, uint64_t(target) - page);
+            break;
+        }
+        case 5:
+            if (target < 0 || target > 0xFF0 || (target & 0xF) != 0) {
+                problem = "DISP03 base " + targetText + " must be a multiple of 10 within 000-FF0";
+                return false;
+            }
+            addBits(piece, 32, 39, uint64_t(target) >> 4);
+            break;
+        case 6:
+        case 7: {
+            // The IR field times 4 fills the base's bits 2-3 (DISP45) or 2-5
+            // (DISP47); they must be clear. Bit 26 adds 800.
+            uint64_t fieldBits = seq == 6 ? 0xC : 0x3C;
+            uint64_t highest = seq == 6 ? 0xFF3 : 0xFC3;
+            if (target < 0 || uint64_t(target) > highest || (uint64_t(target) & fieldBits) != 0) {
+                problem = std::string(seq == 6 ? "DISP45" : "DISP47") + " base " + targetText +
+                          (seq == 6 ? " must be 0-3 above a multiple of 10 within 000-FF3"
+                                    : " must be 0-3 above a multiple of 40 within 000-FC3");
+                return false;
+            }
+            uint64_t base = uint64_t(target);
+            addBits(piece, 26, 26, base >> 11);
+            if (seq == 6) {
+                addBits(piece, 31, 37, (base & 0x7FF) >> 4);
+            } else {
+                addBits(piece, 31, 35, (base & 0x7FF) >> 6);
+            }
+            addBits(piece, 38, 39, base & 3);
+            break;
+        }
+        default:
+            break;
+    }
+    micro.pieces.push_back(piece);
+    i += operands;
+    return true;
+}
+
+// Joins the pieces of a line; two items that set a bit differently conflict.
+bool combinePieces(const MicroLine& micro, uint64_t& word, std::string& problem) {
+    uint64_t mask = 0;
+    uint64_t value = 0;
+    for (size_t k = 0; k < micro.pieces.size(); ++k) {
+        const Piece& piece = micro.pieces[k];
+        uint64_t conflict = piece.mask & mask & (piece.value ^ value);
+        if (conflict != 0) {
+            std::string fields;
+            for (int i = 0; i < fieldCount; ++i) {
+                if ((fieldMask(FieldId(i)) & conflict) == 0) continue;
+                if (!fields.empty()) fields += ", ";
+                fields += fieldLayouts[i].name;
+            }
+            const Piece* earlier = &micro.pieces[0];
+            for (size_t j = 0; j < k; ++j) {
+                if ((micro.pieces[j].mask & conflict) != 0) {
+                    earlier = &micro.pieces[j];
+                    break;
+                }
+            }
+            problem = "conflicting values for " + fields + ": '" + earlier->item + "' and '" + piece.item + "'";
+            return false;
+        }
+        mask |= piece.mask;
+        value |= piece.value & piece.mask;
+    }
+    word = value | (idleMicroWord() & ~mask);
+    return true;
+}
+
+bool encodeMicroLine(const Assembly& as, const WordLine& wl, uint64_t& word, std::string& problem) {
+    MicroLine micro;
+    for (size_t i = 0; i < wl.tokens.size(); ++i) {
+        const std::string& token = wl.tokens[i];
+        if (token.find('=') != std::string::npos) {
+            if (!keyItem(as, token, micro, problem)) return false;
+            continue;
+        }
+        std::string name = asciiUpper(token);
+        if (name == "NOP") continue;
+        bool found = false;
+        for (FieldId f : {FieldId::ALUF, FieldId::SHFT, FieldId::MEMC, FieldId::SPEC}) {
+            int code = findCode(f, name);
+            if (code < 0) continue;
+            micro.pieces.push_back(fieldPiece(f, unsigned(code), token));
+            if (f == FieldId::SPEC) micro.namedSpec = true;
+            found = true;
+            break;
+        }
+        if (found) continue;
+        int seq = findCode(FieldId::SEQ, name);
+        if (seq >= 0) {
+            if (!sequenceItem(as, wl, i, unsigned(seq), micro, problem)) return false;
+            continue;
+        }
+        problem = "unknown item '" + token + "'";
+        if (allHex(token)) problem += " (a main-memory source begins with .mm)";
+        return false;
+    }
+    if (micro.namedSpec && micro.wideConstant) {
+        problem = "a special function cannot be named together with R=##: the 16-bit constant fills the SPEC bits";
+        return false;
+    }
+    return combinePieces(micro, word, problem);
+}
+
+// ---- pass 2: main-memory words ----
+
+bool encodeMemoryLine(const Assembly& as, const WordLine& wl, std::vector<uint16_t>& words, std::string& problem) {
+    for (const std::string& token : wl.tokens) {
+        int64_t value = 0;
+        if (!evaluate(as, token, value, problem)) return false;
+        if (value < 0 || value > 0xFFFF) {
+            problem = "word '" + token + "' is outside 0000-FFFF";
+            return false;
+        }
+        words.push_back(uint16_t(value));
+    }
+    return true;
+}
+
+void secondPass(Assembly& as) {
+    for (const WordLine& wl : as.wordLines) {
+        std::string problem;
+        if (as.isMM) {
+            std::vector<uint16_t> words;
+            if (!encodeMemoryLine(as, wl, words, problem)) {
+                fail(as, wl.line, problem);
+                continue;
+            }
+            for (size_t k = 0; k < words.size(); ++k) as.image.words[wl.address + unsigned(k)] = words[k];
+        } else {
+            uint64_t word = 0;
+            if (!encodeMicroLine(as, wl, word, problem)) {
+                fail(as, wl.line, problem);
+                continue;
+            }
+            as.image.words[wl.address] = word;
+        }
+    }
+}
+
+}  // namespace
+
+AssemblyResult assembleSource(std::string_view source, const std::string& fileName) {
+    Assembly as;
+    as.fileName = fileName;
+    firstPass(as, source);
+    secondPass(as);
+
+    AssemblyResult result;
+    std::stable_sort(as.errors.begin(), as.errors.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [line, problem] : as.errors) {
+        result.errors.push_back(fileName + ":" + std::to_string(line) + ": " + problem);
+    }
+    if (result.errors.empty()) result.image = std::move(as.image);
+    result.image.isMM = as.isMM;
+    return result;
+}

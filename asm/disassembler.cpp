@@ -1,0 +1,181 @@
+#include "asm/disassembler.h"
+
+#include <optional>
+#include <vector>
+
+#include "asm/micro_syntax.h"
+#include "machine/machine_state.h"
+
+namespace {
+
+std::string codeText(FieldId f, unsigned code) {
+    const char* name = codeName(f, code);
+    return name != nullptr ? std::string(name) : std::string(layoutOf(f).name) + "=" + std::to_string(code);
+}
+
+// The address a SEQ 0, 1, 3, 4 or 8 word goes to, or the base of a SEQ 5-7
+// dispatch; none for the other SEQ codes.
+std::optional<unsigned> targetOf(uint64_t word, unsigned address) {
+    unsigned seq = fieldCode(word, FieldId::SEQ);
+    unsigned cond = fieldCode(word, FieldId::COND);
+    unsigned adrs = fieldCode(word, FieldId::ADRS);
+    unsigned high = unsigned(microField(word, 26, 26)) * 0x800;
+    switch (seq) {
+        case 0:
+        case 1: return cond * 0x200 + adrs;
+        case 3:
+        case 4:
+        case 8: return (address & ~0x1FFu) + adrs;
+        case 5: return unsigned(microField(word, 32, 39)) * 0x10;
+        case 6: return high + unsigned(microField(word, 31, 37)) * 0x10 + unsigned(microField(word, 38, 39));
+        case 7: return high + unsigned(microField(word, 31, 35)) * 0x40 + unsigned(microField(word, 38, 39));
+        default: return std::nullopt;
+    }
+}
+
+// The bits that a SEQ item's operands set, besides SEQ itself.
+uint64_t sequenceOperandMask(unsigned seq) {
+    switch (seq) {
+        case 0:
+        case 1:
+        case 3:
+        case 4:
+        case 8: return fieldMask(FieldId::COND) | fieldMask(FieldId::ADRS);
+        case 5: return bitsMask(32, 39);
+        case 6: return bitsMask(26, 26) | bitsMask(31, 39);
+        case 7: return bitsMask(26, 26) | bitsMask(31, 35) | bitsMask(38, 39);
+        default: return 0;
+    }
+}
+
+void padTo(std::string& line, size_t column) {
+    if (line.size() < column) line.append(column - line.size(), ' ');
+    else line += ' ';
+}
+
+}  // namespace
+
+std::string disassembleMicroWord(uint64_t word, unsigned address,
+                                 const std::map<unsigned, std::string>& labels) {
+    std::vector<std::string> items;
+    uint64_t covered = 0;
+    auto add = [&](std::string item, uint64_t mask) {
+        items.push_back(std::move(item));
+        covered |= mask;
+    };
+    auto targetText = [&](unsigned target) {
+        auto found = labels.find(target);
+        return found != labels.end() ? found->second : hexText(target, 3);
+    };
+    auto code = [&](FieldId f) { return fieldCode(word, f); };
+    auto idle = [&](FieldId f) { return code(f) == layoutOf(f).idleCode; };
+
+    if (!idle(FieldId::LSRC)) add("L=" + codeText(FieldId::LSRC, code(FieldId::LSRC)), fieldMask(FieldId::LSRC));
+
+    unsigned rsrc = code(FieldId::RSRC);
+    if (rsrc == 10) {
+        add("R=#" + hexText(code(FieldId::ADRS), 3), fieldMask(FieldId::RSRC) | fieldMask(FieldId::ADRS));
+    } else if (rsrc == 11) {
+        add("R=##" + hexText(microField(word, 24, 39), 4), fieldMask(FieldId::RSRC) | bitsMask(24, 39));
+    } else if (!idle(FieldId::RSRC)) {
+        const char* name = codeName(FieldId::RSRC, rsrc);
+        add(name != nullptr ? "R=" + std::string(name) : codeText(FieldId::RSRC, rsrc), fieldMask(FieldId::RSRC));
+    }
+
+    for (FieldId f : {FieldId::ALUF, FieldId::SHFT}) {
+        if (!idle(f)) add(codeText(f, code(f)), fieldMask(f));
+    }
+    if (!idle(FieldId::SDST)) {
+        unsigned sdst = code(FieldId::SDST);
+        const char* name = codeName(FieldId::SDST, sdst);
+        add(name != nullptr ? "S=" + std::string(name) : codeText(FieldId::SDST, sdst), fieldMask(FieldId::SDST));
+    }
+    if (!idle(FieldId::MEMC)) add(codeText(FieldId::MEMC, code(FieldId::MEMC)), fieldMask(FieldId::MEMC));
+
+    if ((covered & fieldMask(FieldId::SPEC)) == 0 && !idle(FieldId::SPEC)) {
+        add(codeText(FieldId::SPEC, code(FieldId::SPEC)), fieldMask(FieldId::SPEC));
+    }
+
+    unsigned seq = code(FieldId::SEQ);
+    if (seq != layoutOf(FieldId::SEQ).idleCode) {
+        std::string item = codeText(FieldId::SEQ, seq);
+        if (seq == 3 || seq == 4 || seq == 8) {
+            // A condition without a name is written as its code.
+            unsigned cond = code(FieldId::COND);
+            const char* name = codeName(FieldId::COND, cond);
+            item += " " + (name != nullptr ? std::string(name) : std::to_string(cond));
+        }
+        std::optional<unsigned> target = targetOf(word, address);
+        if (target) item += " " + targetText(*target);
+        add(item, fieldMask(FieldId::SEQ) | sequenceOperandMask(seq));
+    }
+
+    // Bits no item has written and that differ from the idle word: raw fields.
+    if ((word & fieldMask(FieldId::COND) & ~covered) != 0) {
+        add("COND=" + std::to_string(code(FieldId::COND)), fieldMask(FieldId::COND));
+    }
+    if ((word & fieldMask(FieldId::ADRS) & ~covered) != 0) {
+        add("ADRS=" + hexText(code(FieldId::ADRS), 3), fieldMask(FieldId::ADRS));
+    }
+
+    if (items.empty()) return "NOP";
+    std::string text;
+    for (const std::string& item : items) {
+        if (!text.empty()) text += ' ';
+        text += item;
+    }
+    return text;
+}
+
+std::string disassembleImage(const MemoryImage& image) {
+    constexpr size_t labelColumn = 8;
+    constexpr size_t commentColumn = 48;
+    constexpr size_t wordsPerLine = 8;
+
+    std::string text = image.isMM ? ".mm\n" : ".cm\n";
+    std::map<unsigned, std::string> labels;
+    if (!image.isMM) {
+        for (const auto& [address, word] : image.words) {
+            std::optional<unsigned> target = targetOf(word, address);
+            if (target && image.words.count(*target) != 0) labels[*target] = "L" + hexText(*target, 3);
+        }
+    }
+
+    std::optional<unsigned> expected;   // the address that continues the current run
+    std::string line;
+    unsigned lineStart = 0;
+    size_t lineWords = 0;
+    auto flushMemoryLine = [&] {
+        if (lineWords == 0) return;
+        padTo(line, commentColumn);
+        text += line + "; " + hexText(lineStart, 4) + "\n";
+        line.clear();
+        lineWords = 0;
+    };
+    for (const auto& [address, word] : image.words) {
+        if (!expected || *expected != address) {
+            flushMemoryLine();
+            text += std::string(labelColumn, ' ') + ".org " + hexText(address, image.isMM ? 4 : 3) + "\n";
+        }
+        expected = address + 1;
+        if (image.isMM) {
+            if (lineWords == 0) {
+                line = std::string(labelColumn, ' ');
+                lineStart = address;
+            } else {
+                line += ' ';
+            }
+            line += hexText(word, 4);
+            if (++lineWords == wordsPerLine) flushMemoryLine();
+            continue;
+        }
+        auto label = labels.find(address);
+        line = label != labels.end() ? label->second + ":" : "";
+        padTo(line, labelColumn);
+        line += disassembleMicroWord(word, address, labels);
+        padTo(line, commentColumn);
+        text += line + "; " + hexText(address, 3) + " " + hexText(word, 10) + "\n";
+    }
+    flushMemoryLine();
+    return text;
+}

@@ -1,0 +1,123 @@
+// torix5-asm: assembles a microprogram or main-memory source into a load file,
+// or disassembles a load file back into source.
+//
+//   torix5-asm SOURCE -o LOADFILE     assemble
+//   torix5-asm -d LOADFILE [-o FILE]  disassemble (to standard output without -o)
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "asm/assembler.h"
+#include "asm/disassembler.h"
+#include "asm/load_file.h"
+
+namespace {
+
+const char* const usageText =
+    "usage: torix5-asm SOURCE -o LOADFILE     assemble SOURCE into LOADFILE\n"
+    "       torix5-asm -d LOADFILE [-o FILE]  disassemble LOADFILE (to standard output)\n";
+
+bool readWholeFile(const std::string& name, std::string& bytes) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return !in.bad();
+}
+
+// Writes the whole text, or nothing: a failed write removes the file.
+bool writeWholeFile(const std::string& name, const std::string& bytes) {
+    {
+        std::ofstream out(name, std::ios::binary | std::ios::trunc);
+        if (out) {
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+            out.close();
+            if (out) return true;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(name, ignored);
+    return false;
+}
+
+int usageError(const std::string& problem) {
+    std::cerr << "torix5-asm: " << problem << "\n" << usageText;
+    return 2;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string input;
+    std::string output;
+    bool disassemble = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "-h" || argument == "--help") {
+            std::cout << usageText;
+            return 0;
+        }
+        if (argument == "-d") {
+            disassemble = true;
+        } else if (argument == "-o") {
+            if (i + 1 >= argc) return usageError("-o needs a file name");
+            if (!output.empty()) return usageError("only one -o may be given");
+            output = argv[++i];
+        } else if (argument.size() > 1 && argument.front() == '-') {
+            return usageError("unknown option '" + argument + "'");
+        } else if (!input.empty()) {
+            return usageError("only one input file may be given");
+        } else {
+            input = argument;
+        }
+    }
+    if (input.empty()) return usageError("no input file");
+    if (!disassemble && output.empty()) return usageError("no output file (-o)");
+    if (!output.empty() && sameFile(input, output)) {
+        return usageError("the output file '" + output + "' is the input file");
+    }
+
+    std::string bytes;
+    if (!readWholeFile(input, bytes)) {
+        std::cerr << input << ": cannot read the file\n";
+        return 1;
+    }
+
+    std::string result;
+    if (disassemble) {
+        MemoryImage image;
+        std::vector<std::string> errors;
+        if (!readLoadFile(bytes, input, image, errors)) {
+            for (const std::string& error : errors) std::cerr << error << "\n";
+            return 1;
+        }
+        result = disassembleImage(image);
+        if (output.empty()) {
+            std::cout << result;
+            std::cout.flush();
+            return std::cout ? 0 : 1;
+        }
+    } else {
+        AssemblyResult assembly = assembleSource(bytes, input);
+        if (!assembly.errors.empty()) {
+            for (const std::string& error : assembly.errors) std::cerr << error << "\n";
+            return 1;
+        }
+        result = formatLoadFile(assembly.image);
+    }
+    if (!writeWholeFile(output, result)) {
+        std::cerr << output << ": cannot write the file\n";
+        return 1;
+    }
+    return 0;
+}
