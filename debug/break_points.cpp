@@ -1,16 +1,47 @@
 #include "debug/break_points.h"
 
+#include "console/console_io.h"
+#include "console/hex.h"
+
 PointEntry breakPoints[pointTableSize];
 bool breakCheckEnabled = false;
 
+uint8_t breakPointCountAt[pointIndexSize];
+
+namespace {
+
+constexpr PointTable breakPointTable = {breakPoints, breakPointCountAt};
+
+constexpr const char* breakMessage = " BREAK !! AT ";
+
+constexpr PointDialog breakDialog = {
+    "  B?",
+    "   ADRS ?",
+    15,   // THE NUMBER OF BREAK POINT IS OVERFLOW
+    breakPointTable,
+    &breakCheckEnabled,
+};
+
+}  // namespace
+
 void clearBreakPoints() {
-    for (PointEntry& entry : breakPoints) entry.used = false;
+    clearPoints(breakPointTable);
     breakCheckEnabled = false;
 }
 
-// The B dialog and the break check are built with the Run command.
-void breakPointDialog() {}
-void setBreakPoints() {}
-void resetBreakPoints() {}
-void displayBreakPoints() {}
-void checkBreakPoints() {}
+void breakPointDialog() { pointDialog(breakDialog); }
+void setBreakPoints() { setPoints(breakDialog); }
+void resetBreakPoints() { resetPoints(breakDialog); }
+void displayBreakPoints() { displayPoints(breakDialog); }
+
+void reportBreakPoints() {
+    char address[3];
+    writeHexDigits(address, uint32_t(machine.CMAR), 3);
+    for (const PointEntry& entry : breakPoints) {
+        if (!entry.used || entry.address != machine.CMAR) continue;
+        consoleWrite(breakMessage);
+        consoleWrite(std::string_view(address, 3));
+        consoleEndLine();
+        machine.stopRequest = true;
+    }
+}

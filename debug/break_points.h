@@ -3,21 +3,25 @@
 
 #include <cstdint>
 
-// One entry of the break-point and trace-point tables.
-struct PointEntry {
-    bool used;
-    int16_t address;
-};
-
-constexpr int pointTableSize = 10;
+#include "debug/point_table.h"
+#include "machine/machine_state.h"
 
 extern PointEntry breakPoints[pointTableSize];
 extern bool breakCheckEnabled;
+// Entries in use per address, kept by the dialog.
+extern uint8_t breakPointCountAt[pointIndexSize];
 
 void breakPointDialog();
 void setBreakPoints();
 void resetBreakPoints();
 void displayBreakPoints();
-void checkBreakPoints();
+// Writes " BREAK !! AT " for every entry in use at CMAR, in index order,
+// and raises stopRequest.
+void reportBreakPoints();
+// Called after each run step while breakCheckEnabled is set; costs one
+// look-up when no break point holds CMAR.
+inline void checkBreakPoints() {
+    if (pointAt(breakPointCountAt, machine.CMAR)) reportBreakPoints();
+}
 // Frees every entry and clears breakCheckEnabled (part of initRegisters).
 void clearBreakPoints();

@@ -1,4 +1,53 @@
-// The R command: the run dialog and run loop shared with the trace run.
+// The R command, and the run dialog, step counters, closing lines and
+// keyboard interrupt handling that it shares with the trace run.
 #pragma once
 
+#include <csignal>
+#include <cstdint>
+
 void runCommand();
+
+// What the run dialog settled: the step limit, or no limit at all.
+struct RunLimits {
+    int16_t maxSteps;
+    bool noLimit;
+};
+
+// The answer to " MAX STEP=?" that means "no limit".
+constexpr int16_t noLimitAnswer = -12345;
+
+// The run dialog: " CMAR=?" (sets CMAR) and " MAX STEP=?". Writes `noLimitLine`
+// for the no-limit answer and clears stopRequest. False when no run is to
+// start: an empty start address, a limit that is no number (error 7) or the
+// end of the console input.
+bool askRunStart(RunLimits& limits, const char* noLimitLine);
+
+// The loops run while stepCount is below this (never reached without a limit).
+inline int stepLimit(const RunLimits& limits) { return limits.noLimit ? 0x8000 : limits.maxSteps; }
+
+// The steps of one run: stepBlocks wraps of 8000 (hex) steps plus stepCount.
+struct StepCounter {
+    int stepCount;        // 0-7FFF
+    int64_t stepBlocks;   // wide enough never to wrap
+};
+
+// Counts one step; true when stepCount wrapped to 0.
+inline bool countStep(StepCounter& counter) {
+    if (counter.stepCount == 0x7FFF) {
+        counter.stepCount = 0;
+        ++counter.stepBlocks;
+        return true;
+    }
+    ++counter.stepCount;
+    return false;
+}
+
+// " CPU HALT !", then " MAX STEPS EXAUSTED" or the "STEPS USED" line; then
+// the printer and listing files are flushed so that what the run wrote is on disk.
+void finishRun(const StepCounter& counter, const RunLimits& limits);
+
+// A keyboard interrupt (SIGINT) between these two calls raises runInterrupted
+// instead of ending the program; the run loops stop after the current step.
+void beginRunInterrupts();
+void endRunInterrupts();
+extern volatile std::sig_atomic_t runInterrupted;

@@ -1,4 +1,7 @@
-// One step of the TORIX-5: the nine phases of a microinstruction.
+// One step of the TORIX-5: executeMicroinstruction, defined inline in
+// machine/cycle.h so that a run loop compiles the whole step into its loop.
+// A caller runs steps as
+//     while (!machine.stopRequest && ...) executeMicroinstruction();
 #pragma once
 
-void executeMicroinstruction();
+#include "machine/cycle.h"

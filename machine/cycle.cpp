@@ -1,0 +1,13 @@
+#include "machine/cycle.h"
+
+#include "console/console_io.h"
+
+namespace {
+const char overflowLampText[] = " OV LAMP ON !\n";
+}
+
+void haltWithOverflowLamp() {
+    machine.stopRequest = true;
+    consoleWrite("\n");   // ends the current line; an empty line when none was pending
+    consoleWrite(overflowLampText);
+}

@@ -1,0 +1,90 @@
+// One step of the TORIX-5: the microinstruction at CMAR, executed in nine
+// fixed phases. The order is part of the machine: a later phase sees what
+// an earlier one wrote in the same step, an earlier one only what the
+// previous step left. An error in a phase leaves that phase's outputs as
+// they were; the remaining phases still run, so one step can report several
+// errors, in phase order.
+//
+// The step and its phases are always inlined, so that a run loop in another
+// file gets the whole step compiled into its own loop; only the rare paths
+// (errors, device transfers, the overflow lamp) are calls. Each phase tests
+// its common codes first and leaves the rest to a table or a switch.
+#pragma once
+
+#include "machine/buses_alu.h"
+#include "machine/fetch_decode.h"
+#include "machine/io_devices.h"
+#include "machine/machine_state.h"
+#include "machine/micro_codes.h"
+#include "machine/sequencer.h"
+#include "machine/shifter.h"
+#include "machine/transfers.h"
+
+// Halt with the overflow lamp: raises stopRequest and writes " OV LAMP ON !"
+// on a line of its own.
+[[gnu::cold, gnu::noinline]] void haltWithOverflowLamp();
+
+// The special functions that act in phase 9 (SPEC 2-5 acted in earlier
+// phases and do nothing here).
+inline void performSpecial(uint8_t spec) {
+    MachineState& m = machine;
+    switch (spec) {
+        case SpecDecrementC:
+            decrementC();
+            break;
+        case SpecLoadFsr:
+            loadFsr();
+            break;
+        case SpecLoadC:
+            loadCFromRbus();
+            break;
+        case SpecIoInstruction:
+            ioInstruction();
+            break;
+        case SpecSetT:
+            m.T = 1;
+            break;
+        case SpecClearT:
+            m.T = 0;
+            break;
+        case SpecStepIr45:
+            stepIrField45();
+            break;
+        case SpecStepIr67:
+            stepIrField67();
+            break;
+        case SpecBackIr67:
+            backIrField67();
+            break;
+        case SpecHalt:
+            m.stopRequest = true;
+            break;
+        case SpecHaltLamp:
+            haltWithOverflowLamp();
+            break;
+        default:
+            break;
+    }
+}
+
+// Phase 9: the special function of SPEC (15 after RSRC 11), then CZ from C,
+// whatever SPEC was.
+[[gnu::always_inline]] inline void specialFunction() {
+    MachineState& m = machine;
+    if (m.fields.SPEC != SpecNothing) [[unlikely]] performSpecial(m.fields.SPEC);
+    m.CZ = m.C == 0;
+}
+
+// Leaves CMAR at the microinstruction that follows; errors and halts raise
+// stopRequest, which the caller tests after the step.
+[[gnu::always_inline]] inline void executeMicroinstruction() {
+    fetchAndDecode();    // 1: MIR := CM[CMAR], fields decoded
+    nextAddress();       // 2: CMAR := next address (SEQ, COND, ADRS)
+    driveLbus();         // 3: LBUS := source of LSRC; IOBUS := LBUS for SPEC 5
+    driveRbus();         // 4: RBUS := source of RSRC
+    transferPhase();     // 5: complete the pending memory and device transfers, MEMC
+    aluOperate();        // 6: ABUS := LBUS op RBUS; ZER, NEG, CRY, OVR
+    shiftOperate();      // 7: IR := LBUS for SPEC 4; SBUS := shifted ABUS
+    storeSbus();         // 8: SDST := SBUS
+    specialFunction();   // 9: SPEC; CZ := (C = 0)
+}

@@ -1,4 +1,0 @@
-#include "machine/engine.h"
-
-// The nine phases are built with the engine.
-void executeMicroinstruction() {}

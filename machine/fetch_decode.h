@@ -1,0 +1,22 @@
+// Phase 1 of a microinstruction: fetch CM[CMAR] into MIR and decode it.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/machine_state.h"
+
+// CMAR outside CM: error 4, and the all-ones word stands in for the fetch.
+[[gnu::cold, gnu::noinline]] void fetchOutsideCM();
+
+// The fields come from decodedCM, which storeCM keeps in step with CM, so no
+// step pays for splitting the 40-bit word again.
+[[gnu::always_inline]] inline void fetchAndDecode() {
+    MachineState& m = machine;
+    const uint32_t address = uint32_t(m.CMAR);   // a negative CMAR fails the test too
+    if (address < uint32_t(memoryWords)) [[likely]] {
+        m.MIR = m.CM[address];
+        m.fields = m.decodedCM[address];
+    } else {
+        fetchOutsideCM();
+    }
+}

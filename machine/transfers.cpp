@@ -1,0 +1,5 @@
+#include "machine/transfers.h"
+
+#include "console/errors.h"
+
+void reportWriteOutsideMM() { checkMMAddress(machine.MAR); }

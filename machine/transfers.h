@@ -1,0 +1,103 @@
+// Phase 5 and phase 8 of a microinstruction: the main-memory and device
+// transfers, which take two consecutive microinstructions, and the store of
+// SBUS; and the special functions that change C and the IR register fields.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/io_devices.h"
+#include "machine/ir_fields.h"
+#include "machine/machine_state.h"
+#include "machine/micro_codes.h"
+
+// A write request whose MAR lies outside MM: error 3, nothing stored.
+[[gnu::cold, gnu::noinline]] void reportWriteOutsideMM();
+
+// Completes the memory request and the device transfer of the previous
+// microinstruction. A read needs nothing more here: its word was taken in
+// this step's LBUS phase, which comes first.
+inline void completePendingTransfers() {
+    MachineState& m = machine;
+    if (m.memState == MemWrite) {
+        if (m.MAR < memoryWords) [[likely]] {
+            m.MM[m.MAR] = m.LBUS;
+        } else {
+            reportWriteOutsideMM();
+        }
+    }
+    m.memState = MemIdle;
+    if (m.ioState != IoIdle) [[unlikely]] deviceTransfer();
+}
+
+// A request of the previous microinstruction is completed whatever this one
+// does; then this microinstruction's own request. Because that comes last,
+// a step may complete a write with its LBUS and load MAR from the same LBUS,
+// and chained reads load MAR from the word just read.
+[[gnu::always_inline]] inline void transferPhase() {
+    MachineState& m = machine;
+    if (m.memState != MemIdle || m.ioState != IoIdle) completePendingTransfers();
+    const uint8_t control = m.fields.MEMC;
+    if (control == MemcNothing) [[likely]] return;
+    if (control == MemcUndefined) [[unlikely]] {
+        reportUndefinedCode();
+        return;
+    }
+    m.MAR = m.LBUS;
+    m.memState = control == MemcRead ? MemRead : MemWrite;
+}
+
+// Where SBUS goes for each SDST code, where that is a fixed place: R0-R7,
+// PC, and nowhere for 15. IR selection (8-11) and the undefined codes (13,
+// 14) are null here.
+inline uint16_t discardedWord;
+inline constexpr uint16_t* sbusDestinations[16] = {
+    &machine.R[0], &machine.R[1], &machine.R[2], &machine.R[3],
+    &machine.R[4], &machine.R[5], &machine.R[6], &machine.R[7],
+    nullptr,       nullptr,       nullptr,       nullptr,
+    &machine.PC,   nullptr,       nullptr,       &discardedWord,
+};
+
+// SDST 8-11 and the undefined 13, 14.
+inline void storeSbusOther(uint8_t destination) {
+    MachineState& m = machine;
+    switch (destination) {
+        case SdstIr45Register:
+        case SdstIr45Partner:
+            irSelectedRegister(irField45(m.IR), destination == SdstIr45Partner) = m.SBUS;
+            break;
+        case SdstIr67Register:
+        case SdstIr67Partner:
+            irSelectedRegister(irField67(m.IR), destination == SdstIr67Partner) = m.SBUS;
+            break;
+        default:   // 13, 14
+            reportUndefinedCode();
+            break;
+    }
+}
+
+// The IR used here is the one after a load in the shifter phase of this same
+// microinstruction.
+[[gnu::always_inline]] inline void storeSbus() {
+    MachineState& m = machine;
+    const uint8_t destination = m.fields.SDST;
+    if (uint16_t* word = sbusDestinations[destination]) [[likely]] {
+        *word = m.SBUS;
+    } else {
+        storeSbusOther(destination);
+    }
+}
+
+// C counts modulo 256: 00 steps down to FF.
+inline void decrementC() { machine.C = uint8_t(machine.C - 1); }
+
+// C := RBUS bits 8-15.
+inline void loadCFromRbus() { machine.C = uint8_t(machine.RBUS & 0xFFu); }
+
+// IR bits 4-5 := (bits 4-5 + 1) mod 4.
+inline void stepIrField45() { machine.IR = irFieldStepped(machine.IR, 4, 1); }
+
+// IR bits 6-7 := (bits 6-7 + 1) mod 4.
+inline void stepIrField67() { machine.IR = irFieldStepped(machine.IR, 6, 1); }
+
+// IR bits 6-7 := (bits 6-7 - 1) mod 4.
+inline void backIrField67() { machine.IR = irFieldStepped(machine.IR, 6, 3); }

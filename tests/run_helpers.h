@@ -1,0 +1,98 @@
+// Shared set-up of the run, break-point and trace tests: microinstructions
+// built from their fields, a machine in its initial state, and the console
+// texts that frame a run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console_io.h"
+#include "console/initialize.h"
+#include "machine/machine_state.h"
+
+// The ten fields of a microinstruction. The defaults make a word that only
+// goes on to CMAR + 1: zero on both buses, OR without flags, no shift, no
+// store, no memory request, no special function.
+struct MicroStep {
+    unsigned LSRC = 15, RSRC = 15, ALUF = 7, SHFT = 7, SDST = 15, MEMC = 3, SEQ = 15, COND = 7, SPEC = 15,
+             ADRS = 0;
+};
+
+inline uint64_t microWord(const MicroStep& f) {
+    return uint64_t(f.LSRC) << 36 | uint64_t(f.RSRC) << 32 | uint64_t(f.ALUF) << 29 | uint64_t(f.SHFT) << 26 |
+           uint64_t(f.SDST) << 22 | uint64_t(f.MEMC) << 20 | uint64_t(f.SEQ) << 16 | uint64_t(f.COND) << 13 |
+           uint64_t(f.SPEC) << 9 | uint64_t(f.ADRS);
+}
+
+inline uint64_t nopWord() { return microWord({}); }
+inline uint64_t haltWord() {
+    MicroStep f;
+    f.SPEC = 13;
+    return microWord(f);
+}
+// Jump to a CM address (0-3FF).
+inline uint64_t jumpWord(unsigned address) {
+    MicroStep f;
+    f.SEQ = 0;
+    f.COND = address >> 9;
+    f.ADRS = address & 0x1FF;
+    return microWord(f);
+}
+// SEQ 9 has no meaning: error 1, CMAR stays.
+inline uint64_t undefinedSeqWord() {
+    MicroStep f;
+    f.SEQ = 9;
+    return microWord(f);
+}
+
+// The machine as at program start: registers, CM, MM, points and selection.
+inline void resetMachine() {
+    initRegisters();
+    clearCM();
+    clearMM();
+    machine.stopRequest = false;
+}
+
+// Runs one console dialog (a command handler) in-process on `input` and
+// returns everything it wrote to the console.
+inline std::string runDialog(std::string_view input, void (*dialog)()) {
+    std::string output;
+    consoleAttachStrings(input, &output);
+    dialog();
+    consoleFlush();
+    return output;
+}
+
+// ---- texts of the R command ---------------------------------------------
+inline const std::string runOpening = " Running\n                STEPS\r\x1B[>5h";
+inline const std::string runDisplayOff = "\x1B[>5l\n";
+inline const std::string haltLine = " CPU HALT !\n";
+inline const std::string exhaustedLine = " MAX STEPS EXAUSTED\n";
+inline const std::string runNoLimitLine = "\x0B\t\t   MAX STEP is'nt used.\n";
+
+// "  %6d(%d)\r"
+inline std::string progressText(int stepCount, long long stepBlocks = 0) {
+    char text[48];
+    std::snprintf(text, sizeof text, "  %6d(%lld)\r", stepCount, stepBlocks);
+    return text;
+}
+// The progress texts of steps first..last of block 0.
+inline std::string progressTexts(int first, int last) {
+    std::string text;
+    for (int n = first; n <= last; ++n) text += progressText(n);
+    return text;
+}
+inline std::string stepsUsedLine(int stepCount) {
+    char text[48];
+    std::snprintf(text, sizeof text, " %3d STEPS USED\n", stepCount);
+    return text;
+}
+// The closing lines of an R run.
+inline std::string runClosing(const std::string& resultLine) { return runDisplayOff + haltLine + resultLine; }
+
+inline std::string errorReport(int number, const std::string& message) {
+    char head[16];
+    std::snprintf(head, sizeof head, "\nERROR%3d", number);
+    return head + message + "\n\n";
+}
