@@ -1,5 +1,6 @@
 #include "debug/run.h"
 
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -38,97 +39,150 @@ bool interruptCaught = false;
 void onInterrupt(int) { runInterrupted = 1; }
 
 // ---- progress text ------------------------------------------------------
-// "  " stepCount right-aligned in 6 columns "(" stepBlocks ")" CR. The text is
-// kept ready and counted up digit by digit, so a step costs a few byte
-// operations and one copy into the console buffer.
-constexpr size_t progressRoom = 32;   // a 19-digit stepBlocks still fits
-constexpr size_t countEnd = 8;        // one past the last stepCount column
-struct ProgressText {
-    char text[progressRoom];
+// "  ", stepCount right-aligned in 6 columns, "(", stepBlocks, ")", CR.
+// While every text is written, the loop keeps it as two parts in machine
+// words: the head (two blanks and the six count columns, 8 bytes), counted
+// up in place, and the tail ("(" stepBlocks ")" CR), which changes only when
+// stepCount wraps. A step then costs one add and three 8-byte stores.
+constexpr size_t headSize = 8;
+constexpr size_t tailRoom = 16;   // "(", up to 12 digits, ")", CR and the NUL of its forming
+constexpr size_t progressRoom = headSize + tailRoom;
+
+struct ProgressTail {
+    char text[tailRoom];
     size_t length;
 };
-ProgressText progress;
-bool progressPending = false;   // counted, not yet put into the console buffer
 
-void setProgressBlocks(int64_t blocks) {
-    char* out = progress.text + countEnd;
-    out += std::snprintf(out, progressRoom - countEnd - 2, "(%lld", static_cast<long long>(blocks));
-    *out++ = ')';
-    *out++ = '\r';
-    progress.length = size_t(out - progress.text);
+// The head of stepCount 0-7FFF.
+uint64_t progressHead(int stepCount) {
+    char text[headSize];
+    std::memset(text, ' ', headSize);
+    int column = headSize - 1;
+    do {
+        text[column--] = char('0' + stepCount % 10);
+        stepCount /= 10;
+    } while (stepCount > 0);
+    uint64_t head;
+    std::memcpy(&head, text, headSize);
+    return head;
 }
 
-void resetProgress() {
-    std::memset(progress.text, ' ', sizeof progress.text);
-    progress.text[countEnd - 1] = '0';
-    setProgressBlocks(0);
-    progressPending = false;
-}
+// Where the count columns sit within the head word: the last column, and
+// the shift from one column to the column before it.
+constexpr bool littleEndian = std::endian::native == std::endian::little;
+constexpr int lastDigitShift = littleEndian ? 56 : 0;
+constexpr int columnShift = littleEndian ? -8 : 8;
 
-// stepCount + 1; stepCount stays below 100000, so a blank is always met.
-inline void advanceProgressCount() {
-    char* digit = progress.text + countEnd - 1;
-    while (*digit == '9') *digit-- = '0';
-    *digit = (*digit == ' ') ? '1' : char(*digit + 1);
-}
-
-void wrapProgressCount(int64_t blocks) {
-    std::memcpy(progress.text + 2, "     0", 6);
-    setProgressBlocks(blocks);
-}
-
-inline void putProgress() {
-    consoleReserve(progressRoom);
-    std::memcpy(consoleOut.pos, progress.text, progressRoom);
-    consoleOut.pos += progress.length;
-}
-
-// Before any other console output of a run on a terminal: the progress text
-// that would be on the screen by now comes first.
-void putPendingProgress() {
-    if (progressPending) {
-        putProgress();
-        progressPending = false;
+// The head of stepCount + 1 when the last digit is a 9: it carries into the
+// column before it, and a blank column becomes 1. stepCount stays below
+// 100000, so a blank column is always met within the six.
+uint64_t carryHead(uint64_t head) {
+    int shift = lastDigitShift;
+    while (((head >> shift) & 0xFF) == '9') {
+        head -= uint64_t('9' - '0') << shift;
+        shift += columnShift;
     }
+    uint64_t up = ((head >> shift) & 0xFF) == ' ' ? uint64_t('1' - ' ') : 1;
+    return head + (up << shift);
+}
+
+// The head of stepCount + 1; nine steps in ten only the last digit changes.
+inline uint64_t advanceHead(uint64_t head) {
+    if (((head >> lastDigitShift) & 0xFF) != '9') return head + (uint64_t(1) << lastDigitShift);
+    return carryHead(head);
+}
+
+ProgressTail progressTail(int64_t blocks) {
+    ProgressTail tail;
+    std::memset(tail.text, 0, tailRoom);
+    int length = std::snprintf(tail.text, tailRoom, "(%lld)\r", static_cast<long long>(blocks));
+    // Beyond 12 digits (far beyond any run) the text is cut, never overrun.
+    tail.length = size_t(length) < tailRoom ? size_t(length) : tailRoom - 1;
+    return tail;
+}
+
+// The text of a counter, formed when it is shown (coalesced display).
+void putProgressOf(const StepCounter& counter) {
+    consoleReserve(progressRoom);
+    uint64_t head = progressHead(counter.stepCount);
+    ProgressTail tail = progressTail(counter.stepBlocks);
+    std::memcpy(consoleOut.pos, &head, headSize);
+    std::memcpy(consoleOut.pos + headSize, tail.text, tail.length);
+    consoleOut.pos += headSize + tail.length;
 }
 
 // ---- the R loop ---------------------------------------------------------
-// Steps between two looks at the clock while progress texts are coalesced.
-constexpr int stepsPerClockCheck = 4096;
-constexpr auto showInterval = std::chrono::milliseconds(50);
-
 // Every step's progress text is written, byte for byte: the mode for a
 // console that is a pipe or a file.
 void runEveryStepShown(StepCounter& counter, int limit) {
-    while (!machine.stopRequest && !runInterrupted && counter.stepCount < limit) {
+    int stepCount = counter.stepCount;
+    int64_t stepBlocks = counter.stepBlocks;
+    uint64_t head = progressHead(stepCount);
+    ProgressTail tail = progressTail(stepBlocks);
+    uint64_t tail0;
+    uint64_t tail1;
+    std::memcpy(&tail0, tail.text, 8);
+    std::memcpy(&tail1, tail.text + 8, 8);
+    size_t textLength = headSize + tail.length;
+    // The console buffer stays where it is; past this point a text may not fit.
+    char* const lastRoom = consoleOut.end - progressRoom;
+    while (!machine.stopRequest && !runInterrupted && stepCount < limit) {
         executeMicroinstruction();
         if (breakCheckEnabled) checkBreakPoints();
-        if (countStep(counter)) {
-            wrapProgressCount(counter.stepBlocks);
+        if (stepCount == 0x7FFF) {
+            stepCount = 0;
+            ++stepBlocks;
+            head = progressHead(0);
+            tail = progressTail(stepBlocks);
+            std::memcpy(&tail0, tail.text, 8);
+            std::memcpy(&tail1, tail.text + 8, 8);
+            textLength = headSize + tail.length;
         } else {
-            advanceProgressCount();
+            ++stepCount;
+            head = advanceHead(head);
         }
-        putProgress();
+        char* out = consoleOut.pos;
+        if (out > lastRoom) {
+            consoleFlush();
+            out = consoleOut.pos;
+        }
+        std::memcpy(out, &head, headSize);
+        std::memcpy(out + headSize, &tail0, 8);
+        std::memcpy(out + headSize + 8, &tail1, 8);
+        consoleOut.pos = out + textLength;
     }
+    counter.stepCount = stepCount;
+    counter.stepBlocks = stepBlocks;
 }
 
 // On a terminal a progress text that the next one overwrites at once need not
 // be written: the counter is shown a few times a second, and before any other
 // output of a step (an error report, a break message), so the screen looks
 // exactly as if every text had been written.
+constexpr int stepsPerClockCheck = 4096;
+constexpr auto showInterval = std::chrono::milliseconds(50);
+
+StepCounter shownCounter;        // the counter of the running coalesced run
+bool progressPending = false;    // counted, not yet put into the console buffer
+
+void putPendingProgress() {
+    if (progressPending) {
+        putProgressOf(shownCounter);
+        progressPending = false;
+    }
+}
+
 void runCoalescedShown(StepCounter& counter, int limit) {
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastShown = Clock::now();
     int untilClockCheck = stepsPerClockCheck;
+    shownCounter = counter;
+    progressPending = false;
     consoleBeforeOutput = putPendingProgress;
-    while (!machine.stopRequest && !runInterrupted && counter.stepCount < limit) {
+    while (!machine.stopRequest && !runInterrupted && shownCounter.stepCount < limit) {
         executeMicroinstruction();
         if (breakCheckEnabled) checkBreakPoints();
-        if (countStep(counter)) {
-            wrapProgressCount(counter.stepBlocks);
-        } else {
-            advanceProgressCount();
-        }
+        countStep(shownCounter);
         progressPending = true;
         if (--untilClockCheck == 0) {
             untilClockCheck = stepsPerClockCheck;
@@ -142,6 +196,7 @@ void runCoalescedShown(StepCounter& counter, int limit) {
     }
     consoleBeforeOutput = nullptr;
     putPendingProgress();
+    counter = shownCounter;
 }
 
 }  // namespace
@@ -215,7 +270,6 @@ void runCommand() {
     consoleWrite(counterDisplayOn);
     consoleFlush();
 
-    resetProgress();
     beginRunInterrupts();
     if (consoleOutputIsTerminal()) {
         runCoalescedShown(counter, stepLimit(limits));

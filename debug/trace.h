@@ -40,7 +40,6 @@ void clearTraceItems();
 
 // ---- trace listing (trace_listing.cpp) ----------------------------------
 void printTraceValues();
-void printTraceWord(uint16_t word);
 // Header and value line of the step just executed.
 void listTraceLines();
 // Called after each step of a trace run: lists it unless trace points are in

@@ -53,9 +53,3 @@ void printTraceValues() {
     if (items & itemBit(SelIOBUS)) out = putWordValue(out, m.IOBUS);
     writeListingLine(line, out);
 }
-
-void printTraceWord(uint16_t word) {
-    char text[5];
-    putWordValue(text, word);
-    listingWrite(std::string_view(text, 5));
-}
