@@ -1,9 +1,14 @@
 // The TORIX-5 simulator: an operator console on standard input and output.
 // Command-line arguments are ignored.
+#include <csignal>
+
 #include "console/command_loop.h"
 #include "console/console_io.h"
 
 int main() {
+    // A closed output pipe then shows as a failed write, which ends the
+    // program with its files written out, instead of killing it on the spot.
+    std::signal(SIGPIPE, SIG_IGN);
     consoleAttachStdio();
     commandLoop();
     consoleFlush();

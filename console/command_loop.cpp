@@ -57,7 +57,7 @@ const char* const menuLines[] = {
 // Files written by a finished command are on disk while ">>" shows.
 void flushFilesAfterCommand() {
     flushPrinterFile();
-    if (listingFileOpen) std::fflush(listingFile);
+    flushListingFile();
 }
 
 void shutDown() {

@@ -37,7 +37,9 @@ void writeOutAll(const char* data, size_t size) {
             if (errno == EINTR) continue;
             // Standard output is gone (a closed pipe, a full disk): nobody can
             // see the session any more, so end instead of running on blind.
-            std::_Exit(1);
+            // exit (not _Exit) writes out and closes the open files first, so
+            // what the program printed, listed or saved so far stays on disk.
+            std::exit(1);
         }
         data += n;
         size -= size_t(n);

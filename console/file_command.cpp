@@ -28,6 +28,15 @@ void closeListingFile() {
     }
 }
 
+void flushListingFile() {
+    if (!listingFileOpen) return;
+    std::fflush(listingFile);
+    if (std::ferror(listingFile)) {
+        std::clearerr(listingFile);   // reported once; later writes are judged by themselves
+        reportError(17);
+    }
+}
+
 void listingWrite(std::string_view text) {
     if (listingFileOpen) {
         std::fwrite(text.data(), 1, text.size(), listingFile);

@@ -16,6 +16,7 @@
 #include "machine/machine_state.h"
 
 volatile std::sig_atomic_t runInterrupted = 0;
+uint64_t runStepBudget = UINT64_MAX;
 
 namespace {
 
@@ -112,11 +113,17 @@ void putProgressOf(const StepCounter& counter) {
 }
 
 // ---- the R loop ---------------------------------------------------------
+// Each loop comes in two forms, with and without the break check, chosen
+// once per run (breakCheckEnabled cannot change while the machine runs), so
+// a run without break points does not test for them at every step.
+
 // Every step's progress text is written, byte for byte: the mode for a
 // console that is a pipe or a file.
-void runEveryStepShown(StepCounter& counter, int limit) {
+template <bool checkBreaks>
+void runEveryStepShown(StepCounter& counter, const int fullLimit) {
     int stepCount = counter.stepCount;
     int64_t stepBlocks = counter.stepBlocks;
+    int limit = budgetedLimit(fullLimit, stepBlocks);
     uint64_t head = progressHead(stepCount);
     ProgressTail tail = progressTail(stepBlocks);
     uint64_t tail0;
@@ -128,10 +135,11 @@ void runEveryStepShown(StepCounter& counter, int limit) {
     char* const lastRoom = consoleOut.end - progressRoom;
     while (!machine.stopRequest && !runInterrupted && stepCount < limit) {
         executeMicroinstruction();
-        if (breakCheckEnabled) checkBreakPoints();
-        if (stepCount == 0x7FFF) {
+        if constexpr (checkBreaks) checkBreakPoints();
+        if (stepCount == 0x7FFF) [[unlikely]] {
             stepCount = 0;
             ++stepBlocks;
+            limit = budgetedLimit(fullLimit, stepBlocks);
             head = progressHead(0);
             tail = progressTail(stepBlocks);
             std::memcpy(&tail0, tail.text, 8);
@@ -172,17 +180,19 @@ void putPendingProgress() {
     }
 }
 
-void runCoalescedShown(StepCounter& counter, int limit) {
+template <bool checkBreaks>
+void runCoalescedShown(StepCounter& counter, const int fullLimit) {
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastShown = Clock::now();
     int untilClockCheck = stepsPerClockCheck;
     shownCounter = counter;
+    int limit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
     progressPending = false;
     consoleBeforeOutput = putPendingProgress;
     while (!machine.stopRequest && !runInterrupted && shownCounter.stepCount < limit) {
         executeMicroinstruction();
-        if (breakCheckEnabled) checkBreakPoints();
-        countStep(shownCounter);
+        if constexpr (checkBreaks) checkBreakPoints();
+        if (countStep(shownCounter)) limit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
         progressPending = true;
         if (--untilClockCheck == 0) {
             untilClockCheck = stepsPerClockCheck;
@@ -236,7 +246,7 @@ void finishRun(const StepCounter& counter, const RunLimits& limits) {
         consoleWrite(line);
     }
     flushPrinterFile();
-    if (listingFileOpen) std::fflush(listingFile);
+    flushListingFile();
 }
 
 void beginRunInterrupts() {
@@ -271,10 +281,11 @@ void runCommand() {
     consoleFlush();
 
     beginRunInterrupts();
+    const int limit = stepLimit(limits);
     if (consoleOutputIsTerminal()) {
-        runCoalescedShown(counter, stepLimit(limits));
+        breakCheckEnabled ? runCoalescedShown<true>(counter, limit) : runCoalescedShown<false>(counter, limit);
     } else {
-        runEveryStepShown(counter, stepLimit(limits));
+        breakCheckEnabled ? runEveryStepShown<true>(counter, limit) : runEveryStepShown<false>(counter, limit);
     }
     endRunInterrupts();
 

@@ -25,6 +25,20 @@ bool askRunStart(RunLimits& limits, const char* noLimitLine);
 // The loops run while stepCount is below this (never reached without a limit).
 inline int stepLimit(const RunLimits& limits) { return limits.noLimit ? 0x8000 : limits.maxSteps; }
 
+// Steps one run may execute at most; a run that has used them up stops as
+// after an interrupt, with its closing lines. No bound (UINT64_MAX) but in a
+// harness that must bound every run, such as the fuzz target.
+extern uint64_t runStepBudget;
+
+// `limit` lowered so that a run that has wrapped stepCount `stepBlocks` times
+// stops once runStepBudget steps are done. The loops work it out at their
+// start and at each wrap only, so a step pays nothing for the budget.
+inline int budgetedLimit(int limit, int64_t stepBlocks) {
+    const uint64_t done = uint64_t(stepBlocks) * 0x8000;
+    const uint64_t left = runStepBudget > done ? runStepBudget - done : 0;
+    return (limit <= 0 || left >= uint64_t(limit)) ? limit : int(left);
+}
+
 // The steps of one run: stepBlocks wraps of 8000 (hex) steps plus stepCount.
 struct StepCounter {
     int stepCount;        // 0-7FFF

@@ -38,15 +38,40 @@ void printTraceHeader(bool toListingFile);
 // The selection of a fresh start: CMAR alone.
 void clearTraceItems();
 
+// One column of the trace listing: a selected item, in the listing order.
+enum class TraceColumn : uint8_t {
+    CMAR, MAR, C, PC, IR, FLAG, FSR,
+    R0, R1, R2, R3, R4, R5, R6, R7,
+    LBUS, RBUS, ABUS, SBUS, IOBUS,
+};
+constexpr int traceColumnLimit = 20;
+// The columns of the current selection, in listing order; gives their number.
+// The one place that knows the listing order: the header line, the value
+// line and the layout of a trace run all follow it.
+int selectedTraceColumns(TraceColumn* columns);
+// The header text and the value text of a column (each as wide as the other).
+char* putTraceColumnHeader(char* out, TraceColumn column);
+char* putTraceColumnValue(char* out, TraceColumn column);
+
 // ---- trace listing (trace_listing.cpp) ----------------------------------
 void printTraceValues();
-// Header and value line of the step just executed.
+// Header and value line of the step just executed, formed afresh.
 void listTraceLines();
-// Called after each step of a trace run: lists it unless trace points are in
-// force and none holds CMAR (one flag test or one look-up then).
+// Called after a step: lists it unless trace points are in force and none
+// holds CMAR (one flag test or one look-up then).
 inline void listTraceStep() {
     if (!tracePointMode || pointAt(tracePointCountAt, machine.CMAR)) listTraceLines();
 }
+
+// The listing of one trace run. The selection and the listing destination
+// cannot change while the machine runs, so beginTraceRunListing lays out the
+// header and value lines once; listTraceRunStep then writes the pair of a
+// step with only its digits filled in anew, into a large buffer that goes to
+// the listing file in big blocks (to the console buffer when no listing file
+// is open). endTraceRunListing writes out what is left.
+void beginTraceRunListing();
+void listTraceRunStep();
+void endTraceRunListing();
 
 // ---- trace run (trace_run.cpp) ------------------------------------------
 void traceRun();

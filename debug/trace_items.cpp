@@ -116,28 +116,76 @@ void traceItemDialog() {
 void selectTraceItems() { changeTraceItems(true); }
 void deselectTraceItems() { changeTraceItems(false); }
 
+int selectedTraceColumns(TraceColumn* columns) {
+    int count = 0;
+    const uint16_t items = traceItems;
+    auto take = [&](int code, TraceColumn column) {
+        if (items & itemBit(code)) columns[count++] = column;
+    };
+    take(SelCMAR, TraceColumn::CMAR);
+    take(SelMAR, TraceColumn::MAR);
+    take(SelC, TraceColumn::C);
+    take(SelPC, TraceColumn::PC);
+    take(SelIR, TraceColumn::IR);
+    take(SelFLAG, TraceColumn::FLAG);
+    take(SelFSR, TraceColumn::FSR);
+    if (items & itemBit(SelGeneralRegister)) {
+        for (int n = 0; n < 8; ++n) {
+            if (traceRegisters & (1u << n)) columns[count++] = TraceColumn(int(TraceColumn::R0) + n);
+        }
+    }
+    take(SelLBUS, TraceColumn::LBUS);
+    take(SelRBUS, TraceColumn::RBUS);
+    take(SelABUS, TraceColumn::ABUS);
+    take(SelSBUS, TraceColumn::SBUS);
+    take(SelIOBUS, TraceColumn::IOBUS);
+    return count;
+}
+
+char* putTraceColumnHeader(char* out, TraceColumn column) {
+    switch (column) {
+        case TraceColumn::CMAR: return putText(out, cmarHeaderText);
+        case TraceColumn::MAR: return putText(out, marHeaderText);
+        case TraceColumn::C: return putText(out, cHeaderText);
+        case TraceColumn::PC: return putText(out, pcHeaderText);
+        case TraceColumn::IR: return putText(out, irHeaderText);
+        case TraceColumn::FLAG: return putText(out, flagHeaderText);
+        case TraceColumn::FSR: return putText(out, fsrHeaderText);
+        case TraceColumn::LBUS: return putText(out, lbusHeaderText);
+        case TraceColumn::RBUS: return putText(out, rbusHeaderText);
+        case TraceColumn::ABUS: return putText(out, abusHeaderText);
+        case TraceColumn::SBUS: return putText(out, sbusHeaderText);
+        case TraceColumn::IOBUS: return putText(out, iobusHeaderText);
+        default: return putRegisterHeader(out, int(column) - int(TraceColumn::R0));
+    }
+}
+
+char* putTraceColumnValue(char* out, TraceColumn column) {
+    const MachineState& m = machine;
+    switch (column) {
+        case TraceColumn::CMAR: return putCmarValue(out, m.CMAR);
+        case TraceColumn::MAR: return putMarValue(out, m.MAR);
+        case TraceColumn::C: return putCValue(out, m.C);
+        case TraceColumn::PC: return putWordValue(out, m.PC);
+        case TraceColumn::IR: return putWordValue(out, m.IR);
+        case TraceColumn::FLAG: return putFlagsValue(out, m);
+        case TraceColumn::FSR: return putFsrValue(out, m.FSR);
+        case TraceColumn::LBUS: return putWordValue(out, m.LBUS);
+        case TraceColumn::RBUS: return putWordValue(out, m.RBUS);
+        case TraceColumn::ABUS: return putWordValue(out, m.ABUS);
+        case TraceColumn::SBUS: return putWordValue(out, m.SBUS);
+        case TraceColumn::IOBUS: return putWordValue(out, m.IOBUS);
+        default: return putWordValue(out, m.R[int(column) - int(TraceColumn::R0)]);
+    }
+}
+
 void printTraceHeader(bool toListingFile) {
     // 100 characters with everything selected, and the line end.
     char line[128];
     char* out = line;
-    uint16_t items = traceItems;
-    if (items & itemBit(SelCMAR)) out = putText(out, cmarHeaderText);
-    if (items & itemBit(SelMAR)) out = putText(out, marHeaderText);
-    if (items & itemBit(SelC)) out = putText(out, cHeaderText);
-    if (items & itemBit(SelPC)) out = putText(out, pcHeaderText);
-    if (items & itemBit(SelIR)) out = putText(out, irHeaderText);
-    if (items & itemBit(SelFLAG)) out = putText(out, flagHeaderText);
-    if (items & itemBit(SelFSR)) out = putText(out, fsrHeaderText);
-    if (items & itemBit(SelGeneralRegister)) {
-        for (int n = 0; n < 8; ++n) {
-            if (traceRegisters & (1u << n)) out = putRegisterHeader(out, n);
-        }
-    }
-    if (items & itemBit(SelLBUS)) out = putText(out, lbusHeaderText);
-    if (items & itemBit(SelRBUS)) out = putText(out, rbusHeaderText);
-    if (items & itemBit(SelABUS)) out = putText(out, abusHeaderText);
-    if (items & itemBit(SelSBUS)) out = putText(out, sbusHeaderText);
-    if (items & itemBit(SelIOBUS)) out = putText(out, iobusHeaderText);
+    TraceColumn columns[traceColumnLimit];
+    const int count = selectedTraceColumns(columns);
+    for (int i = 0; i < count; ++i) out = putTraceColumnHeader(out, columns[i]);
     if (toListingFile && listingFileOpen) {
         out = putText(out, "\r\n");
         std::fwrite(line, 1, size_t(out - line), listingFile);

@@ -17,31 +17,34 @@ constexpr const char* savingLine = " SAVING TO DISK\n";
 // output is flushed a few times a second, the clock being looked at only
 // every few thousand steps.
 constexpr int stepsPerClockCheck = 4096;
+static_assert((stepsPerClockCheck & (stepsPerClockCheck - 1)) == 0);
 constexpr auto flushInterval = std::chrono::milliseconds(50);
 
-}  // namespace
-
-// The run of the R command with the trace listing after every step in place
-// of the step counter display.
-void traceRun() {
+// The steps of a trace run. Whether every step is listed (no trace point in
+// force) and whether break points are checked cannot change while the
+// machine runs, so each combination has a loop of its own that tests only
+// what it needs: the loop of a run that lists nothing costs one look-up per
+// step beside the step itself.
+template <bool listEveryStep, bool checkBreaks>
+void traceSteps(StepCounter& counter, const int fullLimit) {
     using Clock = std::chrono::steady_clock;
-    RunLimits limits;
-    if (!askRunStart(limits, traceNoLimitLine)) return;
-    StepCounter counter{0, 0};
-    if (listingFileOpen) consoleWrite(savingLine);
-    consoleFlush();
-
-    int limit = stepLimit(limits);
-    int untilClockCheck = stepsPerClockCheck;
+    int stepCount = counter.stepCount;
+    int64_t stepBlocks = counter.stepBlocks;
+    int limit = budgetedLimit(fullLimit, stepBlocks);
     Clock::time_point lastFlush = Clock::now();
-    beginRunInterrupts();
-    while (!machine.stopRequest && !runInterrupted && counter.stepCount < limit) {
+    while (!machine.stopRequest && !runInterrupted && stepCount < limit) {
         executeMicroinstruction();
-        listTraceStep();
-        if (breakCheckEnabled) checkBreakPoints();
-        countStep(counter);
-        if (--untilClockCheck == 0) {
-            untilClockCheck = stepsPerClockCheck;
+        // The listing of the step comes before its break message.
+        if (listEveryStep || pointAt(tracePointCountAt, machine.CMAR)) listTraceRunStep();
+        if constexpr (checkBreaks) checkBreakPoints();
+        if (stepCount == 0x7FFF) [[unlikely]] {
+            stepCount = 0;
+            ++stepBlocks;
+            limit = budgetedLimit(fullLimit, stepBlocks);
+        } else {
+            ++stepCount;
+        }
+        if ((stepCount & (stepsPerClockCheck - 1)) == 0) [[unlikely]] {
             Clock::time_point now = Clock::now();
             if (now - lastFlush >= flushInterval) {
                 consoleFlush();
@@ -49,6 +52,30 @@ void traceRun() {
             }
         }
     }
+    counter.stepCount = stepCount;
+    counter.stepBlocks = stepBlocks;
+}
+
+}  // namespace
+
+// The run of the R command with the trace listing after every step in place
+// of the step counter display.
+void traceRun() {
+    RunLimits limits;
+    if (!askRunStart(limits, traceNoLimitLine)) return;
+    StepCounter counter{0, 0};
+    if (listingFileOpen) consoleWrite(savingLine);
+    consoleFlush();
+
+    const int limit = stepLimit(limits);
+    beginRunInterrupts();
+    beginTraceRunListing();
+    if (!tracePointMode) {
+        breakCheckEnabled ? traceSteps<true, true>(counter, limit) : traceSteps<true, false>(counter, limit);
+    } else {
+        breakCheckEnabled ? traceSteps<false, true>(counter, limit) : traceSteps<false, false>(counter, limit);
+    }
+    endTraceRunListing();
     endRunInterrupts();
     finishRun(counter, limits);
 }

@@ -7,8 +7,10 @@
 //
 // The step and its phases are always inlined, so that a run loop in another
 // file gets the whole step compiled into its own loop; only the rare paths
-// (errors, device transfers, the overflow lamp) are calls. Each phase tests
-// its common codes first and leaves the rest to a table or a switch.
+// (errors, device transfers, the overflow lamp) are calls. Each phase first
+// tests its bit of the decoded fields' `work`: when it is clear the phase
+// has only its plain case to do (a fixed source or destination from a table,
+// nothing to request, shift or perform); the rest is in a switch.
 #pragma once
 
 #include "machine/buses_alu.h"
@@ -71,7 +73,7 @@ inline void performSpecial(uint8_t spec) {
 // whatever SPEC was.
 [[gnu::always_inline]] inline void specialFunction() {
     MachineState& m = machine;
-    if (m.fields.SPEC != SpecNothing) [[unlikely]] performSpecial(m.fields.SPEC);
+    if (m.fields.work & WorkSpecial) [[unlikely]] performSpecial(m.fields.SPEC);
     m.CZ = m.C == 0;
 }
 

@@ -141,5 +141,11 @@ void closeDeviceFiles() {
 }
 
 void flushPrinterFile() {
-    if (machine.printerFileOpen && std::fflush(machine.printerFile) != 0) reportError(17);
+    MachineState& m = machine;
+    if (!m.printerFileOpen) return;
+    std::fflush(m.printerFile);
+    if (std::ferror(m.printerFile)) {
+        std::clearerr(m.printerFile);   // reported once; later writes are judged by themselves
+        reportError(17);
+    }
 }

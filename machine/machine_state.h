@@ -2,8 +2,11 @@
 // the CMAR stack, the microinstruction being executed and the device files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+#include "machine/micro_codes.h"
 
 // Bits are numbered from the left: bit 0 is the most significant bit.
 // Bits a-b of a 16-bit machine word, bit a being the top bit of the result.
@@ -23,8 +26,26 @@ constexpr uint64_t cmWordMask = 0xFFFFFFFFFFull;
 enum MemState : uint8_t { MemIdle, MemRead, MemWrite };
 enum IoState : uint8_t { IoIdle, IoInput, IoOutput };
 
-// The ten fields of a microinstruction.
-struct MicroFields {
+// What a microinstruction asks of the phases beyond their plain case, one
+// bit per phase. A phase whose bit is clear takes its plain case at once (a
+// fixed bus source, no memory request, no shift, a fixed destination, no
+// special function); a set bit sends it to its full code, which looks at the
+// fields themselves. Worked out once per CM word, when the word is decoded.
+enum PhaseWork : uint8_t {
+    WorkSequence = 1u << 0,   // SEQ other than 15 (next)
+    WorkLbus = 1u << 1,       // LSRC 8, 9 or 12 (by IR, memory), or SPEC 5 (IOBUS := LBUS)
+    WorkRbus = 1u << 2,       // RSRC 8, 9 (by IR), 11 (constant) or 12-14 (undefined)
+    WorkMemory = 1u << 3,     // MEMC other than 3 (nothing)
+    WorkShift = 1u << 4,      // SHFT other than 7 (no shift), or SPEC 4 (IR := LBUS)
+    WorkStore = 1u << 5,      // SDST 8-11 (by IR) or 13-14 (undefined)
+    WorkSpecial = 1u << 6,    // SPEC with an effect in phase 9: 0, 1, 6-14
+};
+
+// The ten fields of a microinstruction, and what the engine works out from
+// them once, when the word is decoded: which phases have work, the carry-in,
+// and where the plain bus sources and the SBUS destination lie. 16 bytes, so
+// the fetch copies the record in one move.
+struct alignas(16) MicroFields {
     uint8_t LSRC;   // bits 0-3   LBUS source
     uint8_t RSRC;   // bits 4-7   RBUS source
     uint8_t ALUF;   // bits 8-10  ALU function
@@ -34,24 +55,53 @@ struct MicroFields {
     uint8_t SEQ;    // bits 20-23 next-address control
     uint8_t COND;   // bits 24-26 branch condition
     uint8_t SPEC;   // bits 27-30 special function
+    uint8_t work;   // PhaseWork: the phases that leave their plain case
     uint16_t ADRS;  // bits 31-39 page address or constant
+    // The plain LBUS and RBUS sources and the plain SBUS destination, as
+    // places of machine words in the machine state (see machineWord); a
+    // phase with its work bit set does not use its place.
+    uint8_t lbusPlace;
+    uint8_t rbusPlace;
+    uint8_t sbusPlace;
+    // Carry-in of ADD, borrow-in of SUB and fill of the shifter by SPEC: bit c
+    // holds the carry-in (and fill) while CRY is c; the borrow-in while CRY
+    // is c is bit 1 - c. SPEC 2: carry CRY, borrow 1 - CRY; SPEC 3: all 1.
+    uint8_t carryMask;
 };
+static_assert(sizeof(MicroFields) == 16);
 
-constexpr MicroFields decodeMicroWord(uint64_t m) {
-    return MicroFields{
-        uint8_t(microField(m, 0, 3)),   uint8_t(microField(m, 4, 7)),
-        uint8_t(microField(m, 8, 10)),  uint8_t(microField(m, 11, 13)),
-        uint8_t(microField(m, 14, 17)), uint8_t(microField(m, 18, 19)),
-        uint8_t(microField(m, 20, 23)), uint8_t(microField(m, 24, 26)),
-        uint8_t(microField(m, 27, 30)), uint16_t(microField(m, 31, 39))};
+constexpr uint8_t carryMaskOf(unsigned spec) {
+    return spec == SpecCarryFromCRY ? 0b10 : spec == SpecCarryOne ? 0b11 : 0;
 }
 
+constexpr uint8_t phaseWorkOf(const MicroFields& f) {
+    const bool lbusByIrOrMemory = f.LSRC == LsrcIrRegister || f.LSRC == LsrcIrPartner || f.LSRC == LsrcMemory;
+    const bool rbusPlain = f.RSRC < RsrcIrRegister || f.RSRC == RsrcAdrs || f.RSRC == RsrcZero;
+    const bool storeByIrOrUndefined = f.SDST >= SdstIr45Register && f.SDST != SdstPC && f.SDST != SdstNothing;
+    const bool specialInPhase9 = f.SPEC != SpecNothing && f.SPEC != SpecCarryFromCRY && f.SPEC != SpecCarryOne &&
+                                 f.SPEC != SpecLoadIR && f.SPEC != SpecLoadIOBUS;
+    unsigned work = 0;
+    if (f.SEQ != SeqNext) work |= WorkSequence;
+    if (lbusByIrOrMemory || f.SPEC == SpecLoadIOBUS) work |= WorkLbus;
+    if (!rbusPlain) work |= WorkRbus;
+    if (f.MEMC != MemcNothing) work |= WorkMemory;
+    if (f.SHFT != ShftNone || f.SPEC == SpecLoadIR) work |= WorkShift;
+    if (storeByIrOrUndefined) work |= WorkStore;
+    if (specialInPhase9) work |= WorkSpecial;
+    return uint8_t(work);
+}
+
+// The registers, buses and flags come first: the decoded fields name the
+// words a bus phase reads or writes by their place in the first 256 bytes.
 struct MachineState {
-    // Memories. decodedCM[a] always holds decodeMicroWord(CM[a]); every
-    // write to CM goes through storeCM so the two never drift apart.
-    uint64_t CM[memoryWords];
-    MicroFields decodedCM[memoryWords];
-    uint16_t MM[memoryWords];
+    // Data path.
+    uint16_t R[8];
+    uint16_t PC, IR, MAR, FSR;
+    uint16_t LBUS, RBUS, ABUS, SBUS, IOBUS;
+    uint8_t C;
+    uint8_t ZER, NEG, CRY, OVR, CZ, T;
+    uint16_t zeroWord;        // stays 0: the source of LSRC 15 and RSRC 15
+    uint16_t discardedWord;   // where SBUS goes for SDST 15
 
     // Control.
     int32_t CMAR;                    // normally 0-3FF; the sequencer may leave 400-1000
@@ -59,13 +109,6 @@ struct MachineState {
     MicroFields fields;              // MicroFields: the decoded fields of MIR
     int32_t cmarStack[cmarStackLimit];
     int cmarStackDepth;
-
-    // Data path.
-    uint16_t R[8];
-    uint16_t PC, IR, MAR, FSR;
-    uint8_t C;
-    uint16_t LBUS, RBUS, ABUS, SBUS, IOBUS;
-    uint8_t ZER, NEG, CRY, OVR, CZ, T;
 
     // Transfers and run control.
     MemState memState;
@@ -77,9 +120,81 @@ struct MachineState {
     bool cardFileOpen;
     FILE* printerFile;
     bool printerFileOpen;
+
+    // Memories. decodedCM[a] always holds decodeMicroWord(CM[a]); every
+    // write to CM goes through storeCM so the two never drift apart, and no
+    // step pays for decoding a word again.
+    uint64_t CM[memoryWords];
+    MicroFields decodedCM[memoryWords];
+    uint16_t MM[memoryWords];
 };
 
+// Places of machine words within the machine state, for the decoded fields.
+constexpr uint8_t placeOf(size_t offset) { return uint8_t(offset); }
+constexpr uint8_t placeOfRegister(unsigned n) { return placeOf(offsetof(MachineState, R) + n * sizeof(uint16_t)); }
+constexpr uint8_t zeroPlace = placeOf(offsetof(MachineState, zeroWord));
+static_assert(offsetof(MachineState, fields) + sizeof(MicroFields) <= 256, "every place fits in a byte");
+
+// Where each LSRC code takes LBUS from: R0-R7, PC, IOBUS, IR, FSR, zero. The
+// codes that depend on IR (8, 9) or on the pending read (12) have WorkLbus;
+// their place is the zero word and is not used.
+constexpr uint8_t lbusPlaceOf(unsigned lsrc) {
+    constexpr uint8_t places[16] = {
+        placeOfRegister(0),  placeOfRegister(1),
+        placeOfRegister(2),  placeOfRegister(3),
+        placeOfRegister(4),  placeOfRegister(5),
+        placeOfRegister(6),  placeOfRegister(7),
+        zeroPlace,           zeroPlace,
+        placeOf(offsetof(MachineState, PC)),  placeOf(offsetof(MachineState, IOBUS)),
+        zeroPlace,           placeOf(offsetof(MachineState, IR)),
+        placeOf(offsetof(MachineState, FSR)), zeroPlace,
+    };
+    return places[lsrc & 15u];
+}
+
+// Where each RSRC code takes RBUS from: R0-R7, ADRS of the decoded fields
+// (RSRC 10), zero. RSRC 8, 9, 11 and the undefined 12-14 have WorkRbus.
+constexpr uint8_t rbusPlaceOf(unsigned rsrc) {
+    if (rsrc < 8) return placeOfRegister(rsrc);
+    if (rsrc == RsrcAdrs) return placeOf(offsetof(MachineState, fields) + offsetof(MicroFields, ADRS));
+    return zeroPlace;
+}
+
+// Where each SDST code puts SBUS: R0-R7, PC, or nowhere (15). SDST 8-11 and
+// the undefined 13-14 have WorkStore.
+constexpr uint8_t sbusPlaceOf(unsigned sdst) {
+    if (sdst < 8) return placeOfRegister(sdst);
+    if (sdst == SdstPC) return placeOf(offsetof(MachineState, PC));
+    return placeOf(offsetof(MachineState, discardedWord));
+}
+
+constexpr MicroFields decodeMicroWord(uint64_t m) {
+    MicroFields f{};
+    f.LSRC = uint8_t(microField(m, 0, 3));
+    f.RSRC = uint8_t(microField(m, 4, 7));
+    f.ALUF = uint8_t(microField(m, 8, 10));
+    f.SHFT = uint8_t(microField(m, 11, 13));
+    f.SDST = uint8_t(microField(m, 14, 17));
+    f.MEMC = uint8_t(microField(m, 18, 19));
+    f.SEQ = uint8_t(microField(m, 20, 23));
+    f.COND = uint8_t(microField(m, 24, 26));
+    f.SPEC = uint8_t(microField(m, 27, 30));
+    f.ADRS = uint16_t(microField(m, 31, 39));
+    f.carryMask = carryMaskOf(f.SPEC);
+    f.work = phaseWorkOf(f);
+    f.lbusPlace = lbusPlaceOf(f.LSRC);
+    f.rbusPlace = rbusPlaceOf(f.RSRC);
+    f.sbusPlace = sbusPlaceOf(f.SDST);
+    return f;
+}
+
 extern MachineState machine;
+
+// The machine word at a place within the machine state (lbusPlaceOf and
+// friends): one load or store, whatever register or bus the place names.
+inline uint16_t& machineWord(uint8_t place) {
+    return *reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(&machine) + place);
+}
 
 // Stores a CM word and its decoded form.
 inline void storeCM(int address, uint64_t word) {

@@ -6,20 +6,17 @@
 
 #include "console/errors.h"
 
-// LSRC: LBUS source (0-7 are R0-R7).
+// LSRC: LBUS source. 0-7 are R0-R7, 10 PC, 11 IOBUS, 13 IR, 14 FSR, 15 zero
+// (lbusPlaceOf in machine_state.h).
 constexpr uint8_t LsrcIrRegister = 8;    // register selected by IR bits 6-7
 constexpr uint8_t LsrcIrPartner = 9;     // its pair partner
-constexpr uint8_t LsrcPC = 10;
-constexpr uint8_t LsrcIOBUS = 11;
 constexpr uint8_t LsrcMemory = 12;       // MM[MAR], while a read is pending
-constexpr uint8_t LsrcIR = 13;
-constexpr uint8_t LsrcFSR = 14;
-constexpr uint8_t LsrcZero = 15;
 
-// RSRC: RBUS source (0-7 are R0-R7; 12-14 are undefined).
+// RSRC: RBUS source. 0-7 are R0-R7 (rbusPlaceOf in machine_state.h); 12-14
+// are undefined.
 constexpr uint8_t RsrcIrRegister = 8;    // register selected by IR bits 4-5
 constexpr uint8_t RsrcIrPartner = 9;
-constexpr uint8_t RsrcAdrs = 10;         // the 9-bit ADRS field
+constexpr uint8_t RsrcAdrs = 10;         // ADRS, 0-1FF
 constexpr uint8_t RsrcConstant = 11;     // MIR bits 24-39
 constexpr uint8_t RsrcZero = 15;
 
@@ -41,7 +38,8 @@ constexpr uint8_t ShftSignExtend = 4;
 constexpr uint8_t ShftSwapBytes = 5;
 constexpr uint8_t ShftNone = 7;
 
-// SDST: SBUS destination (0-7 are R0-R7; 13-14 are undefined).
+// SDST: SBUS destination. 0-7 are R0-R7 (sbusPlaceOf in machine_state.h);
+// 13-14 are undefined.
 constexpr uint8_t SdstIr45Register = 8;
 constexpr uint8_t SdstIr45Partner = 9;
 constexpr uint8_t SdstIr67Register = 10;
@@ -74,6 +72,7 @@ constexpr uint8_t CondCRY = 2;
 constexpr uint8_t CondOVR = 3;
 constexpr uint8_t CondT = 4;
 constexpr uint8_t CondCounterZero = 5;
+constexpr uint8_t CondUndefined = 6;
 constexpr uint8_t CondAlways = 7;
 
 // SPEC: special function.

@@ -9,18 +9,15 @@
 #include "machine/machine_state.h"
 #include "machine/micro_codes.h"
 
-[[gnu::always_inline]] inline void shiftOperate() {
+// SHFT other than 7, or SPEC 4.
+inline void shiftOther() {
     MachineState& m = machine;
     const MicroFields& f = m.fields;
     // IR is loaded after the ALU phase (ALUF 5 used the old IR) and before
     // storeSbus (SDST 8-11 select by the new one).
-    if (f.SPEC == SpecLoadIR) [[unlikely]] m.IR = m.LBUS;
+    if (f.SPEC == SpecLoadIR) m.IR = m.LBUS;
     const unsigned a = m.ABUS;
-    if (f.SHFT == ShftNone) [[likely]] {   // the common case, ahead of the table
-        m.SBUS = uint16_t(a);
-        return;
-    }
-    const unsigned fill = carryFromSpec(f.SPEC, m.CRY);   // CRY as the ALU left it
+    const unsigned fill = carryIn(f, m.CRY);   // CRY as the ALU left it
     switch (f.SHFT) {
         case ShftLeft:
             m.CRY = uint8_t(a >> 15);
@@ -53,6 +50,15 @@
         default:   // 6
             reportUndefinedCode();
             break;
+    }
+}
+
+[[gnu::always_inline]] inline void shiftOperate() {
+    MachineState& m = machine;
+    if (m.fields.work & WorkShift) [[unlikely]] {
+        shiftOther();
+    } else {
+        m.SBUS = m.ABUS;
     }
 }
 

@@ -29,15 +29,11 @@ inline void completePendingTransfers() {
     if (m.ioState != IoIdle) [[unlikely]] deviceTransfer();
 }
 
-// A request of the previous microinstruction is completed whatever this one
-// does; then this microinstruction's own request. Because that comes last,
-// a step may complete a write with its LBUS and load MAR from the same LBUS,
-// and chained reads load MAR from the word just read.
-[[gnu::always_inline]] inline void transferPhase() {
+// This microinstruction's own request: MEMC 0 and 1 load MAR from LBUS.
+inline void requestMemory() {
     MachineState& m = machine;
-    if (m.memState != MemIdle || m.ioState != IoIdle) completePendingTransfers();
     const uint8_t control = m.fields.MEMC;
-    if (control == MemcNothing) [[likely]] return;
+    if (control == MemcNothing) return;
     if (control == MemcUndefined) [[unlikely]] {
         reportUndefinedCode();
         return;
@@ -46,20 +42,20 @@ inline void completePendingTransfers() {
     m.memState = control == MemcRead ? MemRead : MemWrite;
 }
 
-// Where SBUS goes for each SDST code, where that is a fixed place: R0-R7,
-// PC, and nowhere for 15. IR selection (8-11) and the undefined codes (13,
-// 14) are null here.
-inline uint16_t discardedWord;
-inline constexpr uint16_t* sbusDestinations[16] = {
-    &machine.R[0], &machine.R[1], &machine.R[2], &machine.R[3],
-    &machine.R[4], &machine.R[5], &machine.R[6], &machine.R[7],
-    nullptr,       nullptr,       nullptr,       nullptr,
-    &machine.PC,   nullptr,       nullptr,       &discardedWord,
-};
+// A request of the previous microinstruction is completed whatever this one
+// does; then this microinstruction's own request. Because that comes last,
+// a step may complete a write with its LBUS and load MAR from the same LBUS,
+// and chained reads load MAR from the word just read.
+[[gnu::always_inline]] inline void transferPhase() {
+    MachineState& m = machine;
+    if (m.memState != MemIdle || m.ioState != IoIdle) completePendingTransfers();
+    if (m.fields.work & WorkMemory) requestMemory();
+}
 
 // SDST 8-11 and the undefined 13, 14.
-inline void storeSbusOther(uint8_t destination) {
+inline void storeSbusOther() {
     MachineState& m = machine;
+    const uint8_t destination = m.fields.SDST;
     switch (destination) {
         case SdstIr45Register:
         case SdstIr45Partner:
@@ -69,8 +65,12 @@ inline void storeSbusOther(uint8_t destination) {
         case SdstIr67Partner:
             irSelectedRegister(irField67(m.IR), destination == SdstIr67Partner) = m.SBUS;
             break;
-        default:   // 13, 14
+        case 13:   // undefined
+        case 14:
             reportUndefinedCode();
+            break;
+        default:   // the plain destinations
+            machineWord(m.fields.sbusPlace) = m.SBUS;
             break;
     }
 }
@@ -79,11 +79,10 @@ inline void storeSbusOther(uint8_t destination) {
 // microinstruction.
 [[gnu::always_inline]] inline void storeSbus() {
     MachineState& m = machine;
-    const uint8_t destination = m.fields.SDST;
-    if (uint16_t* word = sbusDestinations[destination]) [[likely]] {
-        *word = m.SBUS;
+    if (m.fields.work & WorkStore) [[unlikely]] {
+        storeSbusOther();
     } else {
-        storeSbusOther(destination);
+        machineWord(m.fields.sbusPlace) = m.SBUS;
     }
 }
 
