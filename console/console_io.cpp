@@ -147,6 +147,14 @@ void readAnswer(char& answer) {
     }
 }
 
+char readEchoedAnswer() {
+    char answer;
+    readAnswer(answer);
+    answer = upperCase(answer);
+    consolePut(answer);
+    return answer;
+}
+
 std::string readText(size_t bound) {
     std::string line;
     consoleReadLine(line);

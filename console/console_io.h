@@ -51,6 +51,9 @@ bool consoleInputExhausted();
 
 // First character of the next line, or CR for an empty line or at the end of input.
 void readAnswer(char& answer);
+// Reads an answer character, upper-cases it and writes it back to the console
+// (an empty answer writes the CR byte), as the menu-like dialogs echo their choice.
+char readEchoedAnswer();
 // The next line cut to `bound` characters; empty at the end of input.
 std::string readText(size_t bound);
 // "(Y/N):" until a line begins with Y or N (any case); no at the end of input.

@@ -62,10 +62,7 @@ void fileCommand() {
     consoleWrite(name);
     consoleEndLine();
     consoleWrite("   OK ?");
-    char confirm;
-    readAnswer(confirm);
-    confirm = upperCase(confirm);
-    consolePut(confirm);
+    char confirm = readEchoedAnswer();
     consoleEndLine();
     if (confirm != 'Y') return;
     closeListingFile();

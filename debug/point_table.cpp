@@ -61,10 +61,7 @@ bool anyPointInUse(const PointTable& table) {
 void pointDialog(const PointDialog& dialog) {
     for (;;) {
         consoleWrite(dialog.prompt);
-        char answer;
-        readAnswer(answer);
-        answer = upperCase(answer);
-        consolePut(answer);
+        char answer = readEchoedAnswer();
         switch (answer) {
             case '.':
             case carriageReturn:

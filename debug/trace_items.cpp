@@ -83,10 +83,7 @@ void clearTraceItems() {
 void traceItemDialog() {
     for (;;) {
         consoleWrite(itemPrompt);
-        char answer;
-        readAnswer(answer);
-        answer = upperCase(answer);
-        consolePut(answer);
+        char answer = readEchoedAnswer();
         switch (answer) {
             case '.':
             case carriageReturn:

@@ -31,10 +31,7 @@ void clearTraceState() {
 void traceCommand() {
     for (;;) {
         consoleWrite(tracePrompt);
-        char answer;
-        readAnswer(answer);
-        answer = upperCase(answer);
-        consolePut(answer);
+        char answer = readEchoedAnswer();
         switch (answer) {
             case '.':
             case carriageReturn:

@@ -102,9 +102,7 @@ void dumpCommand() {
     char answer;
     for (;;) {
         consoleWrite(dumpPrompt);
-        readAnswer(answer);
-        answer = upperCase(answer);
-        consolePut(answer);
+        answer = readEchoedAnswer();
         if (answer == carriageReturn || answer == '.') break;
         switch (answer) {
         case 'R':

@@ -28,11 +28,7 @@ void writeFileLine(FILE* file, std::string_view text) {
 // "   CM OR MM?", then the answer character in upper case, echoed behind it.
 char readMemoryLetter() {
     consoleWrite(memoryPrompt);
-    char letter;
-    readAnswer(letter);
-    letter = upperCase(letter);
-    consolePut(letter);
-    return letter;
+    return readEchoedAnswer();
 }
 
 // "    OK ?": Y and an empty answer confirm, N declines, anything else is read
