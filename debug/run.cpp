@@ -166,8 +166,8 @@ void runEveryStepShown(StepCounter& counter, const int fullLimit) {
 // On a terminal a progress text that the next one overwrites at once need not
 // be written: the counter is shown a few times a second, and before any other
 // output of a step (an error report, a break message), so the screen looks
-// exactly as if every text had been written.
-constexpr int stepsPerClockCheck = 4096;
+// exactly as if every text had been written. The clock is looked at when
+// stepCount wraps (every 8000 hexadecimal steps, well under a millisecond).
 constexpr auto showInterval = std::chrono::milliseconds(50);
 
 StepCounter shownCounter;        // the counter of the running coalesced run
@@ -184,7 +184,6 @@ template <bool checkBreaks>
 void runCoalescedShown(StepCounter& counter, const int fullLimit) {
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastShown = Clock::now();
-    int untilClockCheck = stepsPerClockCheck;
     shownCounter = counter;
     int limit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
     progressPending = false;
@@ -192,10 +191,9 @@ void runCoalescedShown(StepCounter& counter, const int fullLimit) {
     while (!machine.stopRequest && !runInterrupted && shownCounter.stepCount < limit) {
         executeMicroinstruction();
         if constexpr (checkBreaks) checkBreakPoints();
-        if (countStep(shownCounter)) limit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
         progressPending = true;
-        if (--untilClockCheck == 0) {
-            untilClockCheck = stepsPerClockCheck;
+        if (countStep(shownCounter)) [[unlikely]] {
+            limit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
             Clock::time_point now = Clock::now();
             if (now - lastShown >= showInterval) {
                 putPendingProgress();

@@ -1,4 +1,3 @@
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -36,23 +35,24 @@ constexpr HexPairs makeHexPairs() {
 }
 constexpr HexPairs hexPairs = makeHexPairs();
 
-// The digits of a value in the value line, by the form of its column; the
-// blanks around them never change.
-enum class DigitForm : uint8_t { Word, Cmar, C, Flags, Fsr };
-
-struct DigitField {
-    uint16_t at;          // where its first digit stands in the pair of lines
-    DigitForm form;
-    const void* source;   // the machine field it shows
+// Where the digits of the value line stand in the pair of lines, by the
+// form of their column; the blanks around them never change. Most columns
+// are machine words of four digits; CMAR, C, the flags and FSR have forms of
+// their own and stand at most once in a line.
+struct WordField {
+    uint16_t at;              // where its first digit stands
+    const uint16_t* source;   // the machine word it shows
 };
+constexpr int absent = -1;
 
 // The header line and the value line of the run's selection, with their line
-// ends, ready to be copied out; only the digit fields change from step to step.
+// ends, ready to be copied out; only the digits change from step to step.
 struct TraceRunLayout {
     char lines[2 * 128];
     size_t size;
-    DigitField fields[traceColumnLimit];
-    int fieldCount;
+    WordField words[traceColumnLimit];
+    int wordCount;
+    int cmarAt, cAt, flagsAt, fsrAt;   // `absent` when not selected
     bool toListingFile;
 };
 TraceRunLayout layout;
@@ -67,55 +67,56 @@ void writeOutListingBuffer() {
     listingBuffered = 0;
 }
 
-DigitField digitFieldOf(TraceColumn column, size_t at) {
+// Where a column's value goes in the layout; `at` is where its text begins.
+void placeColumn(TraceColumn column, size_t at) {
     const MachineState& m = machine;
+    auto word = [&](const uint16_t& source) { layout.words[layout.wordCount++] = {uint16_t(at), &source}; };
     switch (column) {
-        case TraceColumn::CMAR: return {uint16_t(at), DigitForm::Cmar, &m.CMAR};
-        case TraceColumn::MAR: return {uint16_t(at), DigitForm::Word, &m.MAR};
-        case TraceColumn::C: return {uint16_t(at), DigitForm::C, &m.C};
-        case TraceColumn::PC: return {uint16_t(at), DigitForm::Word, &m.PC};
-        case TraceColumn::IR: return {uint16_t(at), DigitForm::Word, &m.IR};
-        case TraceColumn::FLAG: return {uint16_t(at), DigitForm::Flags, &m.ZER};
-        case TraceColumn::FSR: return {uint16_t(at + 1), DigitForm::Fsr, &m.FSR};   // after its blank
-        case TraceColumn::LBUS: return {uint16_t(at), DigitForm::Word, &m.LBUS};
-        case TraceColumn::RBUS: return {uint16_t(at), DigitForm::Word, &m.RBUS};
-        case TraceColumn::ABUS: return {uint16_t(at), DigitForm::Word, &m.ABUS};
-        case TraceColumn::SBUS: return {uint16_t(at), DigitForm::Word, &m.SBUS};
-        case TraceColumn::IOBUS: return {uint16_t(at), DigitForm::Word, &m.IOBUS};
-        default: return {uint16_t(at), DigitForm::Word, &m.R[int(column) - int(TraceColumn::R0)]};
+        case TraceColumn::CMAR: layout.cmarAt = int(at); break;
+        case TraceColumn::MAR: word(m.MAR); break;
+        case TraceColumn::C: layout.cAt = int(at); break;
+        case TraceColumn::PC: word(m.PC); break;
+        case TraceColumn::IR: word(m.IR); break;
+        case TraceColumn::FLAG: layout.flagsAt = int(at); break;
+        case TraceColumn::FSR: layout.fsrAt = int(at) + 1; break;   // after its blank
+        case TraceColumn::LBUS: word(m.LBUS); break;
+        case TraceColumn::RBUS: word(m.RBUS); break;
+        case TraceColumn::ABUS: word(m.ABUS); break;
+        case TraceColumn::SBUS: word(m.SBUS); break;
+        case TraceColumn::IOBUS: word(m.IOBUS); break;
+        default: word(m.R[int(column) - int(TraceColumn::R0)]); break;
     }
 }
 
-// The same digits as putTraceColumnValue writes (a test holds the two
+// The digits that putTraceColumnValue writes (a test holds the two
 // together), put in place without touching the blanks.
-inline void fillDigits(char* lines, const DigitField& field) {
-    char* out = lines + field.at;
-    switch (field.form) {
-        case DigitForm::Word: {
-            const uint16_t word = *static_cast<const uint16_t*>(field.source);
-            std::memcpy(out, hexPairs.digits[word >> 8], 2);
-            std::memcpy(out + 2, hexPairs.digits[word & 0xFF], 2);
-            break;
-        }
-        case DigitForm::Cmar: {
-            const uint32_t cmar = uint32_t(*static_cast<const int32_t*>(field.source));
-            out[0] = hexPairs.digits[(cmar >> 8) & 0xF][1];
-            std::memcpy(out + 1, hexPairs.digits[cmar & 0xFF], 2);
-            break;
-        }
-        case DigitForm::C:
-            std::memcpy(out, hexPairs.digits[*static_cast<const uint8_t*>(field.source)], 2);
-            break;
-        case DigitForm::Flags: {
-            // ZER, NEG, CRY, OVR, CZ, T: six bytes side by side in the machine state.
-            const uint8_t* flag = static_cast<const uint8_t*>(field.source);
-            for (int i = 0; i < 6; ++i) out[i] = flag[i] ? '1' : '0';
-            break;
-        }
-        case DigitForm::Fsr:
-            out[0] = hexPairs.digits[*static_cast<const uint16_t*>(field.source) & 0xF][1];
-            break;
+inline void putWordDigits(char* out, uint16_t word) {
+    std::memcpy(out, hexPairs.digits[word >> 8], 2);
+    std::memcpy(out + 2, hexPairs.digits[word & 0xFF], 2);
+}
+
+inline void fillDigits() {
+    const MachineState& m = machine;
+    char* lines = layout.lines;
+    const WordField* const words = layout.words;
+    const int wordCount = layout.wordCount;   // read once: the digits written could be anything
+    for (int i = 0; i < wordCount; ++i) putWordDigits(lines + words[i].at, *words[i].source);
+    if (layout.cmarAt != absent) {
+        const uint32_t cmar = uint32_t(m.CMAR);
+        lines[layout.cmarAt] = hexPairs.digits[(cmar >> 8) & 0xF][1];
+        std::memcpy(lines + layout.cmarAt + 1, hexPairs.digits[cmar & 0xFF], 2);
     }
+    if (layout.cAt != absent) std::memcpy(lines + layout.cAt, hexPairs.digits[m.C], 2);
+    if (layout.flagsAt != absent) {
+        char* out = lines + layout.flagsAt;
+        out[0] = m.ZER ? '1' : '0';
+        out[1] = m.NEG ? '1' : '0';
+        out[2] = m.CRY ? '1' : '0';
+        out[3] = m.OVR ? '1' : '0';
+        out[4] = m.CZ ? '1' : '0';
+        out[5] = m.T ? '1' : '0';
+    }
+    if (layout.fsrAt != absent) lines[layout.fsrAt] = hexPairs.digits[m.FSR & 0xF][1];
 }
 
 }  // namespace
@@ -136,26 +137,26 @@ void printTraceValues() {
 }
 
 void beginTraceRunListing() {
-    static_assert(offsetof(MachineState, T) - offsetof(MachineState, ZER) == 5, "the flags stand side by side");
     TraceColumn columns[traceColumnLimit];
     const int count = selectedTraceColumns(columns);
     layout.toListingFile = listingFileOpen;
+    layout.wordCount = 0;
+    layout.cmarAt = layout.cAt = layout.flagsAt = layout.fsrAt = absent;
     const std::string_view lineEnd = layout.toListingFile ? "\r\n" : "\n";
     char* out = layout.lines;
     for (int i = 0; i < count; ++i) out = putTraceColumnHeader(out, columns[i]);
     out = putText(out, lineEnd);
     for (int i = 0; i < count; ++i) {
-        layout.fields[i] = digitFieldOf(columns[i], size_t(out - layout.lines));
+        placeColumn(columns[i], size_t(out - layout.lines));
         out = putTraceColumnValue(out, columns[i]);
     }
     out = putText(out, lineEnd);
-    layout.fieldCount = count;
     layout.size = size_t(out - layout.lines);
     listingBuffered = 0;
 }
 
 void listTraceRunStep() {
-    for (int i = 0; i < layout.fieldCount; ++i) fillDigits(layout.lines, layout.fields[i]);
+    fillDigits();
     if (layout.toListingFile) {
         if (listingBlock - listingBuffered < layout.size) writeOutListingBuffer();
         std::memcpy(listingBuffer + listingBuffered, layout.lines, layout.size);

@@ -14,10 +14,8 @@ constexpr const char* traceNoLimitLine = "   MAX STEP IS'NT  USED\n";
 constexpr const char* savingLine = " SAVING TO DISK\n";
 
 // The listing of a long trace run shows on the console as it goes: the
-// output is flushed a few times a second, the clock being looked at only
-// every few thousand steps.
-constexpr int stepsPerClockCheck = 4096;
-static_assert((stepsPerClockCheck & (stepsPerClockCheck - 1)) == 0);
+// output is flushed a few times a second, the clock being looked at only when
+// stepCount wraps (every 8000 hexadecimal steps, well under a millisecond).
 constexpr auto flushInterval = std::chrono::milliseconds(50);
 
 // The steps of a trace run. Whether every step is listed (no trace point in
@@ -41,15 +39,13 @@ void traceSteps(StepCounter& counter, const int fullLimit) {
             stepCount = 0;
             ++stepBlocks;
             limit = budgetedLimit(fullLimit, stepBlocks);
-        } else {
-            ++stepCount;
-        }
-        if ((stepCount & (stepsPerClockCheck - 1)) == 0) [[unlikely]] {
             Clock::time_point now = Clock::now();
             if (now - lastFlush >= flushInterval) {
                 consoleFlush();
                 lastFlush = now;
             }
+        } else {
+            ++stepCount;
         }
     }
     counter.stepCount = stepCount;

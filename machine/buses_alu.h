@@ -35,7 +35,7 @@ inline void driveLbusOther() {
 
 [[gnu::always_inline]] inline void driveLbus() {
     MachineState& m = machine;
-    if (m.fields.work & WorkLbus) [[unlikely]] {
+    if (m.fields.plan & WorkLbus) [[unlikely]] {
         driveLbusOther();
     } else {
         m.LBUS = machineWord(m.fields.lbusPlace);
@@ -57,7 +57,7 @@ inline void driveRbusOther() {
             // are a constant, so no special function, carry-in or fill follows.
             m.RBUS = uint16_t(microField(m.MIR, 24, 39));
             f.SPEC = SpecNothing;
-            f.carryMask = carryMaskOf(SpecNothing);
+            f.plan &= uint8_t(~carryPlan);
             break;
         case 12:   // undefined
         case 13:
@@ -72,7 +72,7 @@ inline void driveRbusOther() {
 
 [[gnu::always_inline]] inline void driveRbus() {
     MachineState& m = machine;
-    if (m.fields.work & WorkRbus) [[unlikely]] {
+    if (m.fields.plan & WorkRbus) [[unlikely]] {
         driveRbusOther();
     } else {
         m.RBUS = machineWord(m.fields.rbusPlace);
@@ -80,11 +80,13 @@ inline void driveRbusOther() {
 }
 
 // Carry-in of ADD and fill bit of the shifter: CRY for SPEC 2, 1 for SPEC 3,
-// else 0 (carryMask of the decoded fields).
-inline unsigned carryIn(const MicroFields& f, uint8_t cry) { return (f.carryMask >> (cry & 1u)) & 1u; }
+// else 0 (the carry bits of the plan).
+inline unsigned carryIn(const MicroFields& f, uint8_t cry) { return (f.plan >> (carryPlanShift + (cry & 1u))) & 1u; }
 
 // Borrow-in of SUB: 1 - CRY for SPEC 2, 1 for SPEC 3, else 0.
-inline unsigned borrowIn(const MicroFields& f, uint8_t cry) { return (f.carryMask >> ((cry & 1u) ^ 1u)) & 1u; }
+inline unsigned borrowIn(const MicroFields& f, uint8_t cry) {
+    return (f.plan >> (carryPlanShift + ((cry & 1u) ^ 1u))) & 1u;
+}
 
 // ADD and SUB are worked in the top halves of 32-bit numbers: the 16-bit
 // operands stand in bits 16-31, so the carry (borrow) and the signed overflow
@@ -97,7 +99,7 @@ inline void aluAdd(unsigned l, unsigned r) {
     MachineState& m = machine;
     uint32_t x = l << 16;
     uint32_t y = r << 16;
-    if (m.fields.carryMask != 0) [[unlikely]] {
+    if (m.fields.plan & carryPlan) [[unlikely]] {
         x |= 0xFFFFu;   // FFFF + carry-in carries into bit 16
         y |= carryIn(m.fields, m.CRY);
     }
@@ -117,7 +119,7 @@ inline void aluSub(unsigned l, unsigned r) {
     MachineState& m = machine;
     const uint32_t x = l << 16;
     uint32_t y = r << 16;
-    if (m.fields.carryMask != 0) [[unlikely]] y |= borrowIn(m.fields, m.CRY);   // 0 - borrow-in borrows from bit 16
+    if (m.fields.plan & carryPlan) [[unlikely]] y |= borrowIn(m.fields, m.CRY);   // 0 - borrow-in borrows from bit 16
     uint32_t difference;
     int32_t signedDifference;
     m.CRY = __builtin_sub_overflow(x, y, &difference);

@@ -8,9 +8,10 @@
 // The step and its phases are always inlined, so that a run loop in another
 // file gets the whole step compiled into its own loop; only the rare paths
 // (errors, device transfers, the overflow lamp) are calls. Each phase first
-// tests its bit of the decoded fields' `work`: when it is clear the phase
-// has only its plain case to do (a fixed source or destination from a table,
-// nothing to request, shift or perform); the rest is in a switch.
+// tests its work bit in the plan of the decoded fields: when it is clear the
+// phase has only its plain case to do (a source or destination at a place
+// worked out when the word was decoded, nothing to shift or perform); the
+// rest is in a switch.
 #pragma once
 
 #include "machine/buses_alu.h"
@@ -73,7 +74,7 @@ inline void performSpecial(uint8_t spec) {
 // whatever SPEC was.
 [[gnu::always_inline]] inline void specialFunction() {
     MachineState& m = machine;
-    if (m.fields.work & WorkSpecial) [[unlikely]] performSpecial(m.fields.SPEC);
+    if (m.fields.plan & WorkSpecial) [[unlikely]] performSpecial(m.fields.SPEC);
     m.CZ = m.C == 0;
 }
 

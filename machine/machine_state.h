@@ -26,24 +26,32 @@ constexpr uint64_t cmWordMask = 0xFFFFFFFFFFull;
 enum MemState : uint8_t { MemIdle, MemRead, MemWrite };
 enum IoState : uint8_t { IoIdle, IoInput, IoOutput };
 
-// What a microinstruction asks of the phases beyond their plain case, one
-// bit per phase. A phase whose bit is clear takes its plain case at once (a
-// fixed bus source, no memory request, no shift, a fixed destination, no
-// special function); a set bit sends it to its full code, which looks at the
-// fields themselves. Worked out once per CM word, when the word is decoded.
-enum PhaseWork : uint8_t {
-    WorkSequence = 1u << 0,   // SEQ other than 15 (next)
-    WorkLbus = 1u << 1,       // LSRC 8, 9 or 12 (by IR, memory), or SPEC 5 (IOBUS := LBUS)
-    WorkRbus = 1u << 2,       // RSRC 8, 9 (by IR), 11 (constant) or 12-14 (undefined)
-    WorkMemory = 1u << 3,     // MEMC other than 3 (nothing)
-    WorkShift = 1u << 4,      // SHFT other than 7 (no shift), or SPEC 4 (IR := LBUS)
-    WorkStore = 1u << 5,      // SDST 8-11 (by IR) or 13-14 (undefined)
-    WorkSpecial = 1u << 6,    // SPEC with an effect in phase 9: 0, 1, 6-14
+// What the engine knows of a microinstruction beyond its ten fields, one
+// byte of bits worked out once per CM word, when the word is decoded.
+// The work bits: a phase whose bit is clear takes its plain case at once (a
+// source or destination at its place, no shift, no special function); a set
+// bit sends it to its full code, which looks at the fields themselves.
+enum MicroPlan : uint8_t {
+    WorkLbus = 1u << 0,      // LSRC 8, 9 or 12 (by IR, memory), or SPEC 5 (IOBUS := LBUS)
+    WorkRbus = 1u << 1,      // RSRC 8, 9 (by IR), 11 (constant) or 12-14 (undefined)
+    WorkShift = 1u << 2,     // SHFT other than 7 (no shift), or SPEC 4 (IR := LBUS)
+    WorkStore = 1u << 3,     // SDST 8-11 (by IR) or 13-14 (undefined)
+    WorkSpecial = 1u << 4,   // SPEC with an effect in phase 9: 0, 1, 6-14
+    // Carry-in of ADD and fill of the shifter, by SPEC: 1 while CRY is 0
+    // (SPEC 3), 1 while CRY is 1 (SPEC 2 and 3). The borrow-in of SUB while
+    // CRY is c is the carry-in while CRY is 1 - c.
+    CarryWhileCryClear = 1u << 5,
+    CarryWhileCrySet = 1u << 6,
+    // The branch condition holds when its byte (conditionPlace) is 0: COND 5
+    // (C is 0) and COND 7 (always, the byte being the zero word).
+    ConditionOnZero = 1u << 7,
 };
+constexpr unsigned carryPlanShift = 5;
+constexpr uint8_t carryPlan = CarryWhileCryClear | CarryWhileCrySet;
 
 // The ten fields of a microinstruction, and what the engine works out from
-// them once, when the word is decoded: which phases have work, the carry-in,
-// and where the plain bus sources and the SBUS destination lie. 16 bytes, so
+// them once, when the word is decoded: the plan bits and where the plain bus
+// sources, the SBUS destination and the branch condition lie. 16 bytes, so
 // the fetch copies the record in one move.
 struct alignas(16) MicroFields {
     uint8_t LSRC;   // bits 0-3   LBUS source
@@ -55,40 +63,39 @@ struct alignas(16) MicroFields {
     uint8_t SEQ;    // bits 20-23 next-address control
     uint8_t COND;   // bits 24-26 branch condition
     uint8_t SPEC;   // bits 27-30 special function
-    uint8_t work;   // PhaseWork: the phases that leave their plain case
+    uint8_t plan;   // MicroPlan bits
     uint16_t ADRS;  // bits 31-39 page address or constant
-    // The plain LBUS and RBUS sources and the plain SBUS destination, as
-    // places of machine words in the machine state (see machineWord); a
-    // phase with its work bit set does not use its place.
+    // Places in the machine state (see machineWord, machineByte): the plain
+    // LBUS and RBUS sources, the plain SBUS destination and the byte that
+    // the branch condition tests. A phase with its work bit set does not use
+    // its place.
     uint8_t lbusPlace;
     uint8_t rbusPlace;
     uint8_t sbusPlace;
-    // Carry-in of ADD, borrow-in of SUB and fill of the shifter by SPEC: bit c
-    // holds the carry-in (and fill) while CRY is c; the borrow-in while CRY
-    // is c is bit 1 - c. SPEC 2: carry CRY, borrow 1 - CRY; SPEC 3: all 1.
-    uint8_t carryMask;
+    uint8_t conditionPlace;
 };
 static_assert(sizeof(MicroFields) == 16);
 
-constexpr uint8_t carryMaskOf(unsigned spec) {
-    return spec == SpecCarryFromCRY ? 0b10 : spec == SpecCarryOne ? 0b11 : 0;
+constexpr uint8_t carryPlanOf(unsigned spec) {
+    if (spec == SpecCarryFromCRY) return CarryWhileCrySet;
+    if (spec == SpecCarryOne) return CarryWhileCryClear | CarryWhileCrySet;
+    return 0;
 }
 
-constexpr uint8_t phaseWorkOf(const MicroFields& f) {
+constexpr uint8_t microPlanOf(const MicroFields& f) {
     const bool lbusByIrOrMemory = f.LSRC == LsrcIrRegister || f.LSRC == LsrcIrPartner || f.LSRC == LsrcMemory;
     const bool rbusPlain = f.RSRC < RsrcIrRegister || f.RSRC == RsrcAdrs || f.RSRC == RsrcZero;
     const bool storeByIrOrUndefined = f.SDST >= SdstIr45Register && f.SDST != SdstPC && f.SDST != SdstNothing;
     const bool specialInPhase9 = f.SPEC != SpecNothing && f.SPEC != SpecCarryFromCRY && f.SPEC != SpecCarryOne &&
                                  f.SPEC != SpecLoadIR && f.SPEC != SpecLoadIOBUS;
-    unsigned work = 0;
-    if (f.SEQ != SeqNext) work |= WorkSequence;
-    if (lbusByIrOrMemory || f.SPEC == SpecLoadIOBUS) work |= WorkLbus;
-    if (!rbusPlain) work |= WorkRbus;
-    if (f.MEMC != MemcNothing) work |= WorkMemory;
-    if (f.SHFT != ShftNone || f.SPEC == SpecLoadIR) work |= WorkShift;
-    if (storeByIrOrUndefined) work |= WorkStore;
-    if (specialInPhase9) work |= WorkSpecial;
-    return uint8_t(work);
+    unsigned plan = carryPlanOf(f.SPEC);
+    if (lbusByIrOrMemory || f.SPEC == SpecLoadIOBUS) plan |= WorkLbus;
+    if (!rbusPlain) plan |= WorkRbus;
+    if (f.SHFT != ShftNone || f.SPEC == SpecLoadIR) plan |= WorkShift;
+    if (storeByIrOrUndefined) plan |= WorkStore;
+    if (specialInPhase9) plan |= WorkSpecial;
+    if (f.COND == CondCounterZero || f.COND == CondAlways) plan |= ConditionOnZero;
+    return uint8_t(plan);
 }
 
 // The registers, buses and flags come first: the decoded fields name the
@@ -160,6 +167,19 @@ constexpr uint8_t rbusPlaceOf(unsigned rsrc) {
     return zeroPlace;
 }
 
+// The byte each COND code tests: ZER, NEG, CRY, OVR, T; C for COND 5 and the
+// zero word for COND 7 (both with ConditionOnZero). COND 6 is undefined and
+// tested by its code.
+constexpr uint8_t conditionPlaceOf(unsigned cond) {
+    constexpr uint8_t places[8] = {
+        placeOf(offsetof(MachineState, ZER)), placeOf(offsetof(MachineState, NEG)),
+        placeOf(offsetof(MachineState, CRY)), placeOf(offsetof(MachineState, OVR)),
+        placeOf(offsetof(MachineState, T)),   placeOf(offsetof(MachineState, C)),
+        zeroPlace,                            zeroPlace,
+    };
+    return places[cond & 7u];
+}
+
 // Where each SDST code puts SBUS: R0-R7, PC, or nowhere (15). SDST 8-11 and
 // the undefined 13-14 have WorkStore.
 constexpr uint8_t sbusPlaceOf(unsigned sdst) {
@@ -180,11 +200,11 @@ constexpr MicroFields decodeMicroWord(uint64_t m) {
     f.COND = uint8_t(microField(m, 24, 26));
     f.SPEC = uint8_t(microField(m, 27, 30));
     f.ADRS = uint16_t(microField(m, 31, 39));
-    f.carryMask = carryMaskOf(f.SPEC);
-    f.work = phaseWorkOf(f);
+    f.plan = microPlanOf(f);
     f.lbusPlace = lbusPlaceOf(f.LSRC);
     f.rbusPlace = rbusPlaceOf(f.RSRC);
     f.sbusPlace = sbusPlaceOf(f.SDST);
+    f.conditionPlace = conditionPlaceOf(f.COND);
     return f;
 }
 
@@ -195,6 +215,7 @@ extern MachineState machine;
 inline uint16_t& machineWord(uint8_t place) {
     return *reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(&machine) + place);
 }
+inline uint8_t machineByte(uint8_t place) { return reinterpret_cast<const uint8_t*>(&machine)[place]; }
 
 // Stores a CM word and its decoded form.
 inline void storeCM(int address, uint64_t word) {

@@ -12,23 +12,17 @@
 [[gnu::cold, gnu::noinline]] void reportStackOverflow();   // error 14
 [[gnu::cold, gnu::noinline]] void reportStackEmpty();      // error 2
 
-// The flag each COND code tests: the condition is true when that byte is
-// not 0, except for COND 5, which is true when C itself is 0 (the counter,
-// not the CZ flag). COND 6 is undefined.
-inline constexpr uint8_t alwaysTrue = 1;
-inline constexpr const uint8_t* conditionFlags[8] = {
-    &machine.ZER, &machine.NEG, &machine.CRY, &machine.OVR, &machine.T, &machine.C, nullptr, &alwaysTrue,
-};
-
-// The condition selected by COND. COND 6 is undefined: error 1, and the
-// condition counts as false.
+// The condition selected by COND: whether the byte at conditionPlace (ZER,
+// NEG, CRY, OVR, T) is set, or for COND 5 and 7 (ConditionOnZero) clear (C
+// itself, not the CZ flag, and the zero word: always). COND 6 is undefined:
+// error 1, and the condition counts as false.
 [[gnu::always_inline]] inline bool testCondition() {
-    const uint8_t cond = machine.fields.COND;
-    if (cond == CondUndefined) [[unlikely]] {
+    const MicroFields& f = machine.fields;
+    if (f.COND == CondUndefined) [[unlikely]] {
         reportUndefinedCode();
         return false;
     }
-    return (*conditionFlags[cond] != 0) != (cond == CondCounterZero);
+    return (machineByte(f.conditionPlace) != 0) != ((f.plan & ConditionOnZero) != 0);
 }
 
 // Pushes the return address CMAR + 1; a full stack is left as it is.
@@ -86,7 +80,7 @@ inline void nextAddressOther() {
 [[gnu::always_inline]] inline void nextAddress() {
     MachineState& m = machine;
     const MicroFields& f = m.fields;
-    if (!(f.work & WorkSequence)) [[likely]] {   // SEQ 15
+    if (f.SEQ == SeqNext) [[likely]] {
         m.CMAR += 1;
         return;
     }
@@ -98,15 +92,22 @@ inline void nextAddressOther() {
             // and 1 reach CM.
             m.CMAR = f.COND * 0x200 + f.ADRS;
             break;
-        case SeqBranchIfTrue:
-            m.CMAR = testCondition() ? pageTarget : m.CMAR + 1;
+        case SeqBranchIfTrue:   // true: page + ADRS, false: next
+        case SeqSkipIfTrue:     // true: next, false: page + ADRS
+        case SeqRestartIfTrue: {   // true: 0, false: page + ADRS
+            // A branch of the host as well, not a selection of the address
+            // by the flag: the host then predicts where the microprogram goes
+            // (a loop's branch goes the same way again and again) and starts
+            // on the next step before the flag is known. Marked as the likely
+            // way, the jump to the page is kept a branch by the compiler.
+            const bool toPage = testCondition() == (f.SEQ == SeqBranchIfTrue);
+            if (__builtin_expect_with_probability(toPage, true, 0.99)) {
+                m.CMAR = pageTarget;
+            } else {
+                m.CMAR = f.SEQ == SeqRestartIfTrue ? 0 : m.CMAR + 1;
+            }
             break;
-        case SeqSkipIfTrue:
-            m.CMAR = testCondition() ? m.CMAR + 1 : pageTarget;
-            break;
-        case SeqRestartIfTrue:
-            m.CMAR = testCondition() ? 0 : pageTarget;
-            break;
+        }
         default:
             nextAddressOther();
             break;

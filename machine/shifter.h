@@ -55,7 +55,7 @@ inline void shiftOther() {
 
 [[gnu::always_inline]] inline void shiftOperate() {
     MachineState& m = machine;
-    if (m.fields.work & WorkShift) [[unlikely]] {
+    if (m.fields.plan & WorkShift) [[unlikely]] {
         shiftOther();
     } else {
         m.SBUS = m.ABUS;

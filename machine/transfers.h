@@ -49,7 +49,7 @@ inline void requestMemory() {
 [[gnu::always_inline]] inline void transferPhase() {
     MachineState& m = machine;
     if (m.memState != MemIdle || m.ioState != IoIdle) completePendingTransfers();
-    if (m.fields.work & WorkMemory) requestMemory();
+    if (m.fields.MEMC != MemcNothing) requestMemory();
 }
 
 // SDST 8-11 and the undefined 13, 14.
@@ -79,7 +79,7 @@ inline void storeSbusOther() {
 // microinstruction.
 [[gnu::always_inline]] inline void storeSbus() {
     MachineState& m = machine;
-    if (m.fields.work & WorkStore) [[unlikely]] {
+    if (m.fields.plan & WorkStore) [[unlikely]] {
         storeSbusOther();
     } else {
         machineWord(m.fields.sbusPlace) = m.SBUS;

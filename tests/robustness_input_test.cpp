@@ -15,6 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace robustness;
 
+constexpr size_t hugeSize = 8u << 20;   // a console line of many megabytes
+
 // A string literal with its NUL bytes.
 template <size_t N>
 std::string bytes(const char (&text)[N]) {
@@ -54,6 +56,23 @@ TEST_F(ScratchDirTest, EndOfInputInsideEveryDialogEndsTheProgram) {
     }
 }
 
+// Standard input is read in chunks: the real program must see the same lines
+// as an in-process session, with a CR LF split between two chunks, NUL bytes,
+// a line of many megabytes and a last line without a line end.
+TEST_F(ScratchDirTest, TheRealProgramReadsTheSameLines) {
+    std::string input = std::string(65535, 'x') + "\r\n" +   // its CR ends the first 64 KB
+                        "D\r\nR\r\n" + bytes("\0\r\n") + std::string(hugeSize, 'B') + "\r\n.\r\n" +
+                        bytes("\0\0\r\n") + "d\r\n\r\nm";
+    int status = -1;
+    std::string fromProgram = runProgram(input, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fromProgram, runSession(input));
+    EXPECT_NE(fromProgram.find("  D?REG\n"), std::string::npos);
+    EXPECT_NE(fromProgram.find("  D?BUS\n"), std::string::npos);
+    EXPECT_NE(fromProgram.find(">>MENU\n"), std::string::npos);
+    EXPECT_TRUE(fromProgram.ends_with("\n>>" + endText));
+}
+
 // Console lines of many megabytes, at the prompts that read a character, a
 // bounded text, a file name, a decimal number and a hexadecimal value.
 struct HugeLineCase {
@@ -63,8 +82,6 @@ struct HugeLineCase {
     std::string after;      // console lines after it; E follows
     std::string expected;   // what the console shows for it
 };
-
-constexpr size_t hugeSize = 8u << 20;
 
 const HugeLineCase hugeLineCases[] = {
     // Only the first character counts, and the whole line is one answer.

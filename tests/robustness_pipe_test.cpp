@@ -150,7 +150,8 @@ TEST_F(ScratchDirTest, ClosedOutputPipeEndsARunningProgramWithItsFilesWritten) {
     writePrinterFiles(true);
     writeFile("session.txt", loadPrinter + "F\nlist.txt\nY\nD\nR\n.\nR\n0\n-12345\nE\n");
     Program program("session.txt");
-    ASSERT_TRUE(program.readText(" Running\n")) << program.seen;
+    // Step 1000 is long past the printing (about 200 steps).
+    ASSERT_TRUE(program.readText("  1000(0)\r")) << program.seen.substr(0, 1000);
     program.closeOutput();
     int status = program.wait();
     ASSERT_NE(status, -1) << "the program did not end";

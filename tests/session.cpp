@@ -11,9 +11,6 @@
 #include "console/command_loop.h"
 #include "console/console_io.h"
 
-const std::string startupText = "\n\n   *** TORIX-5 SIMULATOR for Win32 (Ver. 1.0) ***\n";
-const std::string endText = "END\n   TORIX-5 TERMINATED \n";
-
 std::string runSession(std::string_view input) {
     std::string output;
     consoleAttachStrings(input, &output);

@@ -15,10 +15,12 @@ std::string runSession(std::string_view input);
 // standard output. `exitStatus` receives the exit status when given.
 std::string runProgram(std::string_view input, int* exitStatus = nullptr);
 
-// The output a session shows before its first prompt.
-extern const std::string startupText;
+// The output a session shows before its first prompt. Defined here (inline),
+// so that constants of other test files built from it at start-up see it
+// already initialized, whatever the order of the files.
+inline const std::string startupText = "\n\n   *** TORIX-5 SIMULATOR for Win32 (Ver. 1.0) ***\n";
 // The output of the shut-down after E ("END" echo included).
-extern const std::string endText;
+inline const std::string endText = "END\n   TORIX-5 TERMINATED \n";
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
