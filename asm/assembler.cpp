@@ -540,7 +540,7 @@ bool encodeMicroLine(const Assembly& as, const WordLine& wl, uint64_t& word, std
         return false;
     }
     if (micro.namedSpec && micro.wideConstant) {
-        problem = "a special function cannot be named together with R=##: the 16-bit constant fills the SPEC bits";
+        problem = "a special function cannot be named together with R=##: the 16-bit constant fills the special-function bits";
         return false;
     }
     return combinePieces(micro, word, problem);

@@ -29,7 +29,7 @@ const ErrorCase errorCases[] = {
     {"R=#5 JUMP 6", "test.asm:1: conflicting values for ADRS: 'R=#5' and 'JUMP 6'\n"},
     {"R=##1234 JUMP 0", "test.asm:1: conflicting values for ADRS: 'R=##1234' and 'JUMP 0'\n"},
     {"R=##FFFF HALT",
-     "test.asm:1: a special function cannot be named together with R=##: the 16-bit constant fills the SPEC bits\n"},
+     "test.asm:1: a special function cannot be named together with R=##: the 16-bit constant fills the special-function bits\n"},
     {"JUMP", "test.asm:1: 'JUMP' needs a target\n"},
     {"BRT ZER", "test.asm:1: 'BRT' needs a condition and a target\n"},
     {"DISP45", "test.asm:1: 'DISP45' needs a base address\n"},
