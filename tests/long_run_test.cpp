@@ -19,16 +19,16 @@ const std::string prompts = " CMAR=? MAX STEP=?";
 const std::string traceNoLimitLine = "   MAX STEP IS'NT  USED\n";
 
 // A word with the 16-bit constant of RSRC 11 in bits 24-39.
-uint64_t constantWord(MicroStep f, uint16_t constant) {
+uint64_t constantWord(Micro f, uint16_t constant) {
     f.RSRC = 11;
     f.COND = constant >> 13;
     f.SPEC = constant >> 9 & 0xF;
     f.ADRS = constant & 0x1FF;
-    return microWord(f);
+    return encode(f);
 }
 
-MicroStep fields(unsigned LSRC, unsigned RSRC, unsigned ALUF, unsigned SDST) {
-    MicroStep f;
+Micro fields(unsigned LSRC, unsigned RSRC, unsigned ALUF, unsigned SDST) {
+    Micro f = runStep();
     f.LSRC = LSRC;
     f.RSRC = RSRC;
     f.ALUF = ALUF;
@@ -38,18 +38,18 @@ MicroStep fields(unsigned LSRC, unsigned RSRC, unsigned ALUF, unsigned SDST) {
 
 // Rn := Rn - 1 (RSRC 10 with ADRS 1), setting the flags.
 uint64_t decrementWord(unsigned n) {
-    MicroStep f = fields(n, 10, 1, n);
+    Micro f = fields(n, 10, 1, n);
     f.ADRS = 1;
-    return microWord(f);
+    return encode(f);
 }
 
 // Continue at `target` (in page 0) unless ZER is set.
 uint64_t loopUntilZeroWord(unsigned target) {
-    MicroStep f;
+    Micro f = runStep();
     f.SEQ = 4;
     f.COND = 0;
     f.ADRS = target;
-    return microWord(f);
+    return encode(f);
 }
 
 // The ALU loop: R2 passes; each counts R1 down from `count` to 0 and adds
@@ -61,7 +61,7 @@ void loadAluLoop(uint16_t passes, uint16_t count) {
     storeCM(0x000, constantWord(fields(15, 11, 7, 3), 0));
     storeCM(0x001, constantWord(fields(15, 11, 7, 2), passes));
     storeCM(0x002, constantWord(fields(15, 11, 7, 1), count));
-    storeCM(0x003, microWord(fields(3, 1, 0, 3)));
+    storeCM(0x003, encode(fields(3, 1, 0, 3)));
     storeCM(0x004, decrementWord(1));
     storeCM(0x005, loopUntilZeroWord(0x003));
     storeCM(0x006, decrementWord(2));
@@ -83,21 +83,21 @@ void loadMemoryLoop(uint16_t passes) {
     storeCM(0x000, constantWord(fields(15, 11, 7, 2), 0));
     storeCM(0x001, constantWord(fields(15, 11, 7, 5), passes));
     storeCM(0x002, constantWord(fields(15, 11, 7, 1), 0x3FF));
-    MicroStep read = fields(1, 15, 7, 15);
+    Micro read = fields(1, 15, 7, 15);
     read.MEMC = 0;
-    storeCM(0x003, microWord(read));
-    MicroStep add = fields(12, 10, 0, 2);
+    storeCM(0x003, encode(read));
+    Micro add = fields(12, 10, 0, 2);
     add.ADRS = 1;
-    storeCM(0x004, microWord(add));
-    MicroStep write = fields(1, 10, 1, 1);
+    storeCM(0x004, encode(add));
+    Micro write = fields(1, 10, 1, 1);
     write.ADRS = 1;
     write.MEMC = 1;
-    storeCM(0x005, microWord(write));
-    MicroStep store = fields(2, 15, 7, 15);
+    storeCM(0x005, encode(write));
+    Micro store = fields(2, 15, 7, 15);
     store.SEQ = 4;
     store.COND = 1;   // NEG
     store.ADRS = 0x003;
-    storeCM(0x006, microWord(store));
+    storeCM(0x006, encode(store));
     storeCM(0x007, decrementWord(5));
     storeCM(0x008, loopUntilZeroWord(0x002));
     storeCM(0x009, haltWord());

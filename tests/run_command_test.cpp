@@ -21,18 +21,6 @@ const std::string cmLimitReport = errorReport(4, " OUT OF CM ADDRESS LIMIT (0-3F
 class RunCommand : public ::testing::Test {
 protected:
     void SetUp() override { resetMachine(); }
-    // CM 0 and 1 do nothing, CM 2 halts: the machine halts at its third step.
-    void loadHaltAtThirdStep() {
-        storeCM(0, nopWord());
-        storeCM(1, nopWord());
-        storeCM(2, haltWord());
-    }
-    // CM 0 and 1 do nothing, CM 2 jumps back to 0: it never halts.
-    void loadEndlessLoop() {
-        storeCM(0, nopWord());
-        storeCM(1, nopWord());
-        storeCM(2, jumpWord(0));
-    }
 };
 
 TEST_F(RunCommand, StepLimitsOnAProgramThatHaltsAtItsThirdStep) {
@@ -138,20 +126,20 @@ TEST_F(RunCommand, StartAddressForms) {
 }
 
 TEST_F(RunCommand, CntContinuesWithStackAndTransfersOfTheRunBefore) {
-    MicroStep call;   // CM 0: call the subroutine at 10
+    Micro call = runStep();   // CM 0: call the subroutine at 10
     call.SEQ = 1;
     call.COND = 0;
     call.ADRS = 0x10;
-    MicroStep readR1;   // CM 10: MAR := R1, read request
+    Micro readR1 = runStep();   // CM 10: MAR := R1, read request
     readR1.LSRC = 1;
     readR1.MEMC = 0;
-    MicroStep ret;      // CM 11: return, taking the word read into R2
+    Micro ret = runStep();      // CM 11: return, taking the word read into R2
     ret.SEQ = 2;
     ret.LSRC = 12;
     ret.SDST = 2;
-    storeCM(0, microWord(call));
-    storeCM(0x10, microWord(readR1));
-    storeCM(0x11, microWord(ret));
+    storeCM(0, encode(call));
+    storeCM(0x10, encode(readR1));
+    storeCM(0x11, encode(ret));
     storeCM(1, haltWord());
     machine.R[1] = 0x20;
     machine.MM[0x20] = 0xBEEF;
@@ -205,10 +193,10 @@ TEST_F(RunCommand, ErrorsAndTheOverflowLampStopAfterTheirStep) {
     EXPECT_EQ(machine.CMAR, 1);
 
     resetMachine();
-    MicroStep lamp;
+    Micro lamp = runStep();
     lamp.SPEC = 14;
     storeCM(0, nopWord());
-    storeCM(1, microWord(lamp));
+    storeCM(1, encode(lamp));
     out = runDialog("0\n10\n", runCommand);
     EXPECT_EQ(out, prompts + runOpening + progressText(1) + "\n OV LAMP ON !\n" + progressText(2) +
                        runClosing(stepsUsedLine(2)));
@@ -217,17 +205,17 @@ TEST_F(RunCommand, ErrorsAndTheOverflowLampStopAfterTheirStep) {
 TEST_F(RunCommand, ProgressShowsTheWrapCountAfter8000HexSteps) {
     // CM 0: R0 := R0 + R1; CM 1: back to 0 until ZER; CM 2: halt.
     // 4000 hex rounds of two steps, then the halt: 8001 hex steps.
-    MicroStep add;
+    Micro add = runStep();
     add.LSRC = 0;
     add.RSRC = 1;
     add.ALUF = 0;
     add.SDST = 0;
-    MicroStep loop;
+    Micro loop = runStep();
     loop.SEQ = 4;
     loop.COND = 0;
     loop.ADRS = 0;
-    storeCM(0, microWord(add));
-    storeCM(1, microWord(loop));
+    storeCM(0, encode(add));
+    storeCM(1, encode(loop));
     storeCM(2, haltWord());
     machine.R[0] = 0xC000;
     machine.R[1] = 1;
@@ -255,9 +243,9 @@ protected:
 TEST_F(RunCommandFiles, PrinterOutputIsOnDiskWhenTheRunEnds) {
     // CM 0: the output instruction ED01 held in IR; CM 1 completes the
     // transfer with IOBUS; CM 2 halts.
-    MicroStep output;
+    Micro output = runStep();
     output.SPEC = 7;
-    storeCM(0, microWord(output));
+    storeCM(0, encode(output));
     storeCM(1, nopWord());
     storeCM(2, haltWord());
     machine.IR = 0xED01;

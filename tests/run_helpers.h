@@ -10,40 +10,48 @@
 #include "console/console_io.h"
 #include "console/initialize.h"
 #include "machine/machine_state.h"
+#include "tests/micro_word.h"
 
-// The ten fields of a microinstruction. The defaults make a word that only
-// goes on to CMAR + 1: zero on both buses, OR without flags, no shift, no
-// store, no memory request, no special function.
-struct MicroStep {
-    unsigned LSRC = 15, RSRC = 15, ALUF = 7, SHFT = 7, SDST = 15, MEMC = 3, SEQ = 15, COND = 7, SPEC = 15,
-             ADRS = 0;
-};
-
-inline uint64_t microWord(const MicroStep& f) {
-    return uint64_t(f.LSRC) << 36 | uint64_t(f.RSRC) << 32 | uint64_t(f.ALUF) << 29 | uint64_t(f.SHFT) << 26 |
-           uint64_t(f.SDST) << 22 | uint64_t(f.MEMC) << 20 | uint64_t(f.SEQ) << 16 | uint64_t(f.COND) << 13 |
-           uint64_t(f.SPEC) << 9 | uint64_t(f.ADRS);
+// The run tests' words keep all COND bits set where no branch reads them.
+inline Micro runStep() {
+    Micro f;
+    f.COND = 7;
+    return f;
 }
 
-inline uint64_t nopWord() { return microWord({}); }
+inline uint64_t nopWord() { return encode(runStep()); }
 inline uint64_t haltWord() {
-    MicroStep f;
+    Micro f = runStep();
     f.SPEC = 13;
-    return microWord(f);
+    return encode(f);
 }
 // Jump to a CM address (0-3FF).
 inline uint64_t jumpWord(unsigned address) {
-    MicroStep f;
+    Micro f = runStep();
     f.SEQ = 0;
     f.COND = address >> 9;
     f.ADRS = address & 0x1FF;
-    return microWord(f);
+    return encode(f);
 }
 // SEQ 9 has no meaning: error 1, CMAR stays.
 inline uint64_t undefinedSeqWord() {
-    MicroStep f;
+    Micro f = runStep();
     f.SEQ = 9;
-    return microWord(f);
+    return encode(f);
+}
+
+// CM 0 and 1 do nothing, CM 2 halts: the machine halts at its third step.
+inline void loadHaltAtThirdStep() {
+    storeCM(0, nopWord());
+    storeCM(1, nopWord());
+    storeCM(2, haltWord());
+}
+
+// CM 0 and 1 do nothing, CM 2 jumps back to 0: it never halts.
+inline void loadEndlessLoop() {
+    storeCM(0, nopWord());
+    storeCM(1, nopWord());
+    storeCM(2, jumpWord(0));
 }
 
 // The machine as at program start: registers, CM, MM, points and selection.

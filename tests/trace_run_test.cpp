@@ -28,16 +28,6 @@ std::string cmarPair(const char* cmar) { return std::string("CMAR \n") + cmar + 
 class TraceRun : public ::testing::Test {
 protected:
     void SetUp() override { resetMachine(); }
-    void loadHaltAtThirdStep() {
-        storeCM(0, nopWord());
-        storeCM(1, nopWord());
-        storeCM(2, haltWord());
-    }
-    void loadEndlessLoop() {
-        storeCM(0, nopWord());
-        storeCM(1, nopWord());
-        storeCM(2, jumpWord(0));
-    }
 };
 
 TEST_F(TraceRun, InitialSelectionListsCmarAfterEveryStep) {
