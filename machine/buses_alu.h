@@ -33,12 +33,14 @@ inline void driveLbusOther() {
     if (m.fields.SPEC == SpecLoadIOBUS) m.IOBUS = m.LBUS;
 }
 
+// The plain case: the word at the place of the source.
+[[gnu::always_inline]] inline void driveLbusPlain() { machine.LBUS = machineWord(machine.fields.lbusPlace); }
+
 [[gnu::always_inline]] inline void driveLbus() {
-    MachineState& m = machine;
-    if (m.fields.plan & WorkLbus) [[unlikely]] {
+    if (machine.fields.plan & WorkLbus) [[unlikely]] {
         driveLbusOther();
     } else {
-        m.LBUS = machineWord(m.fields.lbusPlace);
+        driveLbusPlain();
     }
 }
 
@@ -70,12 +72,14 @@ inline void driveRbusOther() {
     }
 }
 
+// The plain case: the word at the place of the source.
+[[gnu::always_inline]] inline void driveRbusPlain() { machine.RBUS = machineWord(machine.fields.rbusPlace); }
+
 [[gnu::always_inline]] inline void driveRbus() {
-    MachineState& m = machine;
-    if (m.fields.plan & WorkRbus) [[unlikely]] {
+    if (machine.fields.plan & WorkRbus) [[unlikely]] {
         driveRbusOther();
     } else {
-        m.RBUS = machineWord(m.fields.rbusPlace);
+        driveRbusPlain();
     }
 }
 
@@ -152,21 +156,36 @@ inline void aluLogic(uint8_t function, unsigned l, unsigned r) {
     }
 }
 
-[[gnu::always_inline]] inline void aluOperate() {
+// The ALU with its function known.
+template <uint8_t function>
+[[gnu::always_inline]] inline void aluOperateAs() {
     MachineState& m = machine;
-    MicroFields& f = m.fields;
     const unsigned l = m.LBUS;
     const unsigned r = m.RBUS;
-    uint8_t function = f.ALUF;
-    if (function == AlufFromIr) [[unlikely]] f.ALUF = function = uint8_t(irAluFunction(m.IR));
-    // The common functions first.
-    if (function == AlufPass) {   // OR without flags
+    if constexpr (function == AlufPass) {   // OR without flags
         m.ABUS = uint16_t(l | r);
-    } else if (function == AlufAdd) {
+    } else if constexpr (function == AlufAdd) {
         aluAdd(l, r);
-    } else if (function == AlufSub) {
+    } else if constexpr (function == AlufSub) {
         aluSub(l, r);
     } else {
         aluLogic(function, l, r);
+    }
+}
+
+[[gnu::always_inline]] inline void aluOperate() {
+    MachineState& m = machine;
+    MicroFields& f = m.fields;
+    uint8_t function = f.ALUF;
+    if (function == AlufFromIr) [[unlikely]] f.ALUF = function = uint8_t(irAluFunction(m.IR));
+    // The common functions first.
+    if (function == AlufPass) {
+        aluOperateAs<AlufPass>();
+    } else if (function == AlufAdd) {
+        aluOperateAs<AlufAdd>();
+    } else if (function == AlufSub) {
+        aluOperateAs<AlufSub>();
+    } else {
+        aluLogic(function, m.LBUS, m.RBUS);
     }
 }

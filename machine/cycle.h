@@ -11,7 +11,10 @@
 // tests its work bit in the plan of the decoded fields: when it is clear the
 // phase has only its plain case to do (a source or destination at a place
 // worked out when the word was decoded, nothing to shift or perform); the
-// rest is in a switch.
+// rest is in a switch. Most words of a microprogram have only plain cases in
+// phases 3-9: storeCM marks them with their step kind, and their steps call
+// the plain cases and the code of their ALU function directly, without the
+// tests.
 #pragma once
 
 #include "machine/buses_alu.h"
@@ -70,17 +73,18 @@ inline void performSpecial(uint8_t spec) {
     }
 }
 
-// Phase 9: the special function of SPEC (15 after RSRC 11), then CZ from C,
-// whatever SPEC was.
+// The end of phase 9, whatever SPEC was: CZ from C.
+[[gnu::always_inline]] inline void updateCZ() { machine.CZ = machine.C == 0; }
+
+// Phase 9: the special function of SPEC (15 after RSRC 11), then CZ.
 [[gnu::always_inline]] inline void specialFunction() {
     MachineState& m = machine;
     if (m.fields.plan & WorkSpecial) [[unlikely]] performSpecial(m.fields.SPEC);
-    m.CZ = m.C == 0;
+    updateCZ();
 }
 
-// Leaves CMAR at the microinstruction that follows; errors and halts raise
-// stopRequest, which the caller tests after the step.
-[[gnu::always_inline]] inline void executeMicroinstruction() {
+// The nine phases, each looking at its fields.
+[[gnu::always_inline]] inline void executePhases() {
     fetchAndDecode();    // 1: MIR := CM[CMAR], fields decoded
     nextAddress();       // 2: CMAR := next address (SEQ, COND, ADRS)
     driveLbus();         // 3: LBUS := source of LSRC; IOBUS := LBUS for SPEC 5
@@ -90,4 +94,51 @@ inline void performSpecial(uint8_t spec) {
     shiftOperate();      // 7: IR := LBUS for SPEC 4; SBUS := shifted ABUS
     storeSbus();         // 8: SDST := SBUS
     specialFunction();   // 9: SPEC; CZ := (C = 0)
+}
+
+// The nine phases of a microinstruction whose phases 3-9 have only their
+// plain case to do (stepKindOf), with the ALU function known.
+template <uint8_t function>
+[[gnu::always_inline]] inline void executePlainPhases() {
+    fetchAndDecode();               // 1
+    nextAddress();                  // 2
+    driveLbusPlain();               // 3
+    driveRbusPlain();               // 4
+    completeTransfersIfPending();   // 5: no request of its own
+    aluOperateAs<function>();       // 6
+    shiftPlain();                   // 7
+    storeSbusPlain();               // 8
+    updateCZ();                     // 9: no special function
+}
+
+// Leaves CMAR at the microinstruction that follows; errors and halts raise
+// stopRequest, which the caller tests after the step. The kind of the word at
+// CMAR, worked out when it was stored, picks the code of the step.
+[[gnu::always_inline]] inline void executeMicroinstruction() {
+    MachineState& m = machine;
+    const uint32_t address = uint32_t(m.CMAR);   // a negative CMAR fails the test too
+    const uint8_t kind = address < uint32_t(memoryWords) ? m.stepKindCM[address] : uint8_t(StepPhases);
+    switch (kind) {
+        case StepPlainAdd:
+            executePlainPhases<AlufAdd>();
+            break;
+        case StepPlainSub:
+            executePlainPhases<AlufSub>();
+            break;
+        case StepPlainAnd:
+            executePlainPhases<AlufAnd>();
+            break;
+        case StepPlainOr:
+            executePlainPhases<AlufOr>();
+            break;
+        case StepPlainXor:
+            executePlainPhases<AlufXor>();
+            break;
+        case StepPlainPass:
+            executePlainPhases<AlufPass>();
+            break;
+        default:
+            executePhases();
+            break;
+    }
 }

@@ -133,6 +133,7 @@ struct MachineState {
     // step pays for decoding a word again.
     uint64_t CM[memoryWords];
     MicroFields decodedCM[memoryWords];
+    uint8_t stepKindCM[memoryWords];   // stepKindOf(decodedCM[a]), kept by storeCM too
     uint16_t MM[memoryWords];
 };
 
@@ -217,9 +218,40 @@ inline uint16_t& machineWord(uint8_t place) {
 }
 inline uint8_t machineByte(uint8_t place) { return reinterpret_cast<const uint8_t*>(&machine)[place]; }
 
+// How a step runs a microinstruction. StepPhases: each phase looks at its
+// fields. The others are for the microinstructions of most microprograms,
+// whose phases 3-9 all have only their plain case to do (no work bit, no
+// carry-in, no memory request of their own) and whose ALU function is one of
+// ADD, SUB, AND, OR, XOR and OR without flags: the step then goes straight to
+// the plain cases and the code of that ALU function.
+enum StepKind : uint8_t {
+    StepPhases,
+    StepPlainAdd,
+    StepPlainSub,
+    StepPlainAnd,
+    StepPlainOr,
+    StepPlainXor,
+    StepPlainPass,
+};
+
+constexpr uint8_t stepKindOf(const MicroFields& f) {
+    constexpr uint8_t work = WorkLbus | WorkRbus | WorkShift | WorkStore | WorkSpecial | carryPlan;
+    if ((f.plan & work) != 0 || f.MEMC != MemcNothing) return StepPhases;
+    switch (f.ALUF) {
+        case AlufAdd: return StepPlainAdd;
+        case AlufSub: return StepPlainSub;
+        case AlufAnd: return StepPlainAnd;
+        case AlufOr: return StepPlainOr;
+        case AlufXor: return StepPlainXor;
+        case AlufPass: return StepPlainPass;
+        default: return StepPhases;   // ALUF 5 (from IR) and the undefined 6
+    }
+}
+
 // Stores a CM word and its decoded form.
 inline void storeCM(int address, uint64_t word) {
     word &= cmWordMask;
     machine.CM[address] = word;
     machine.decodedCM[address] = decodeMicroWord(word);
+    machine.stepKindCM[address] = stepKindOf(machine.decodedCM[address]);
 }

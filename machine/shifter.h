@@ -53,12 +53,14 @@ inline void shiftOther() {
     }
 }
 
+// The plain case: no shift, SBUS takes ABUS.
+[[gnu::always_inline]] inline void shiftPlain() { machine.SBUS = machine.ABUS; }
+
 [[gnu::always_inline]] inline void shiftOperate() {
-    MachineState& m = machine;
-    if (m.fields.plan & WorkShift) [[unlikely]] {
+    if (machine.fields.plan & WorkShift) [[unlikely]] {
         shiftOther();
     } else {
-        m.SBUS = m.ABUS;
+        shiftPlain();
     }
 }
 

@@ -46,10 +46,14 @@ inline void requestMemory() {
 // does; then this microinstruction's own request. Because that comes last,
 // a step may complete a write with its LBUS and load MAR from the same LBUS,
 // and chained reads load MAR from the word just read.
-[[gnu::always_inline]] inline void transferPhase() {
+[[gnu::always_inline]] inline void completeTransfersIfPending() {
     MachineState& m = machine;
     if (m.memState != MemIdle || m.ioState != IoIdle) completePendingTransfers();
-    if (m.fields.MEMC != MemcNothing) requestMemory();
+}
+
+[[gnu::always_inline]] inline void transferPhase() {
+    completeTransfersIfPending();
+    if (machine.fields.MEMC != MemcNothing) requestMemory();
 }
 
 // SDST 8-11 and the undefined 13, 14.
@@ -77,12 +81,14 @@ inline void storeSbusOther() {
 
 // The IR used here is the one after a load in the shifter phase of this same
 // microinstruction.
+// The plain case: SBUS to the word at the place of the destination.
+[[gnu::always_inline]] inline void storeSbusPlain() { machineWord(machine.fields.sbusPlace) = machine.SBUS; }
+
 [[gnu::always_inline]] inline void storeSbus() {
-    MachineState& m = machine;
-    if (m.fields.plan & WorkStore) [[unlikely]] {
+    if (machine.fields.plan & WorkStore) [[unlikely]] {
         storeSbusOther();
     } else {
-        machineWord(m.fields.sbusPlace) = m.SBUS;
+        storeSbusPlain();
     }
 }
 

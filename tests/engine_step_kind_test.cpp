@@ -1,0 +1,112 @@
+// The kind of step each CM word gets when it is stored, and the straight
+// path of the plain kinds: a step taken that way must leave the machine
+// exactly as the nine phases looking at every field would.
+#include <cstring>
+#include <random>
+
+#include "tests/engine_fixture.h"
+
+namespace {
+
+TEST_F(EngineTest, StoredWordsGetTheirStepKind) {
+    struct Case {
+        Micro fields;
+        uint8_t kind;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{.LSRC = 3, .RSRC = 1, .ALUF = 0, .SDST = 3}, StepPlainAdd, "R3 + R1 to R3"},
+        {{.LSRC = 1, .RSRC = 10, .ALUF = 1, .SDST = 1, .ADRS = 1}, StepPlainSub, "R1 - ADRS to R1"},
+        {{.LSRC = 10, .RSRC = 2, .ALUF = 2, .SDST = 12}, StepPlainAnd, "PC and R2 to PC"},
+        {{.LSRC = 13, .RSRC = 15, .ALUF = 3}, StepPlainOr, "IR or zero"},
+        {{.LSRC = 14, .RSRC = 7, .ALUF = 4, .SDST = 0}, StepPlainXor, "FSR xor R7"},
+        {{}, StepPlainPass, "the idle word"},
+        {{.SEQ = 3, .COND = 0, .ADRS = 0x40}, StepPlainPass, "a branch: the sequencer looks at its fields"},
+        {{.SEQ = 1, .COND = 6}, StepPlainPass, "undefined COND: the sequencer reports it"},
+        {{.ALUF = 5}, StepPhases, "ALU function from IR"},
+        {{.ALUF = 6}, StepPhases, "undefined ALU function"},
+        {{.MEMC = 0}, StepPhases, "read request"},
+        {{.MEMC = 1}, StepPhases, "write request"},
+        {{.MEMC = 2}, StepPhases, "undefined memory control"},
+        {{.LSRC = 12}, StepPhases, "LBUS from memory"},
+        {{.LSRC = 8}, StepPhases, "LBUS by IR"},
+        {{.RSRC = 9}, StepPhases, "RBUS by IR"},
+        {withConstant({.ALUF = 0}, 0x1234), StepPhases, "constant on RBUS"},
+        {{.SHFT = 0}, StepPhases, "shift left"},
+        {{.SDST = 10}, StepPhases, "SBUS by IR"},
+        {{.SDST = 13}, StepPhases, "undefined destination"},
+        {{.SPEC = 2}, StepPhases, "carry-in from CRY"},
+        {{.SPEC = 5}, StepPhases, "IOBUS load"},
+        {{.SPEC = 13}, StepPhases, "halt"},
+        {{.SPEC = 0}, StepPhases, "decrement C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        storeCM(0x155, encode(c.fields));
+        EXPECT_EQ(machine.stepKindCM[0x155], c.kind);
+    }
+    // A word stored over another takes its kind.
+    storeCM(0x155, encode({.ALUF = 0}));
+    storeCM(0x155, encode({.ALUF = 0, .SPEC = 3}));
+    EXPECT_EQ(machine.stepKindCM[0x155], StepPhases);
+}
+
+// Random words and random machine states: one step through
+// executeMicroinstruction and, from the same state, through executePhases
+// must give the same bytes of machine state and the same console output.
+TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
+    static MachineState before;
+    static MachineState byKind;
+    std::mt19937_64 random(20261215);
+    auto pick = [&](uint64_t n) { return unsigned(random() % n); };
+    // Half the words keep to the fields of the plain kinds, so that every
+    // one of them is taken many times; the rest are any word at all.
+    const unsigned plainLbus[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 13, 14, 15};
+    const unsigned plainRbus[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 15};
+    const unsigned plainSdst[] = {0, 1, 2, 3, 4, 5, 6, 7, 12, 15};
+    const unsigned plainAlu[] = {0, 1, 2, 3, 4, 7};
+    int plainSteps = 0;
+    for (int i = 0; i < 4000; ++i) {
+        uint64_t word;
+        if (i % 2 == 0) {
+            word = encode({.LSRC = plainLbus[pick(13)], .RSRC = plainRbus[pick(10)], .ALUF = plainAlu[pick(6)],
+                           .SHFT = 7, .SDST = plainSdst[pick(10)], .MEMC = 3, .SEQ = pick(16), .COND = pick(8),
+                           .SPEC = 15, .ADRS = pick(0x200)});
+        } else {
+            word = random() & cmWordMask;
+        }
+        for (unsigned n = 0; n < 8; ++n) machine.R[n] = uint16_t(random());
+        machine.PC = uint16_t(random());
+        machine.IR = uint16_t(random());
+        machine.FSR = uint16_t(random());
+        machine.IOBUS = uint16_t(random());
+        machine.MAR = uint16_t(pick(0x500));   // now and then outside MM
+        machine.C = uint8_t(random());
+        machine.ZER = uint8_t(pick(2));
+        machine.NEG = uint8_t(pick(2));
+        machine.CRY = uint8_t(pick(2));
+        machine.OVR = uint8_t(pick(2));
+        machine.T = uint8_t(pick(2));
+        machine.memState = MemState(pick(3));
+        machine.cmarStackDepth = int(pick(cmarStackLimit + 1));
+        for (int k = 0; k < machine.cmarStackDepth; ++k) machine.cmarStack[k] = int32_t(pick(0x400));
+        for (int k = 0; k < 8; ++k) machine.MM[pick(memoryWords)] = uint16_t(random());
+        machine.stopRequest = false;
+        machine.CMAR = int32_t(pick(memoryWords));
+        storeCM(machine.CMAR, word);
+        plainSteps += machine.stepKindCM[machine.CMAR] != StepPhases;
+
+        std::memcpy(&before, &machine, sizeof machine);
+        executeMicroinstruction();
+        const std::string kindOutput = output();
+        std::memcpy(&byKind, &machine, sizeof machine);
+        std::memcpy(&machine, &before, sizeof machine);
+        executePhases();
+        const std::string phasesOutput = output();
+        ASSERT_EQ(kindOutput, phasesOutput) << std::hex << "word " << word;
+        ASSERT_EQ(std::memcmp(&byKind, &machine, sizeof machine), 0) << std::hex << "word " << word;
+    }
+    EXPECT_GE(plainSteps, 2000);   // every word of the plain half was taken the plain way
+}
+
+}  // namespace
