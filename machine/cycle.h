@@ -12,7 +12,7 @@
 // phase has only its plain case to do (a source or destination at a place
 // worked out when the word was decoded, nothing to shift or perform); the
 // rest is in a switch. Most words of a microprogram have only plain cases in
-// phases 3-9: storeCM marks them with their step kind, and their steps call
+// phases 3, 4 and 6-9: storeCM marks them with their step kind, and their steps call
 // the plain cases and the code of their ALU function directly, without the
 // tests.
 #pragma once
@@ -96,15 +96,15 @@ inline void performSpecial(uint8_t spec) {
     specialFunction();   // 9: SPEC; CZ := (C = 0)
 }
 
-// The nine phases of a microinstruction whose phases 3-9 have only their
-// plain case to do (stepKindOf), with the ALU function known.
+// The nine phases of a microinstruction whose phases 3, 4 and 6-9 have only
+// their plain case to do (stepKindOf), with the ALU function known.
 template <uint8_t function>
 [[gnu::always_inline]] inline void executePlainPhases() {
     fetchAndDecode();               // 1
     nextAddress();                  // 2
     driveLbusPlain();               // 3
     driveRbusPlain();               // 4
-    completeTransfersIfPending();   // 5: no request of its own
+    transferPhase();                // 5
     aluOperateAs<function>();       // 6
     shiftPlain();                   // 7
     storeSbusPlain();               // 8

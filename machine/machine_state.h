@@ -220,8 +220,8 @@ inline uint8_t machineByte(uint8_t place) { return reinterpret_cast<const uint8_
 
 // How a step runs a microinstruction. StepPhases: each phase looks at its
 // fields. The others are for the microinstructions of most microprograms,
-// whose phases 3-9 all have only their plain case to do (no work bit, no
-// carry-in, no memory request of their own) and whose ALU function is one of
+// whose phases 3, 4 and 6-9 all have only their plain case to do (no work
+// bit, no carry-in) and whose ALU function is one of
 // ADD, SUB, AND, OR, XOR and OR without flags: the step then goes straight to
 // the plain cases and the code of that ALU function.
 enum StepKind : uint8_t {
@@ -236,7 +236,7 @@ enum StepKind : uint8_t {
 
 constexpr uint8_t stepKindOf(const MicroFields& f) {
     constexpr uint8_t work = WorkLbus | WorkRbus | WorkShift | WorkStore | WorkSpecial | carryPlan;
-    if ((f.plan & work) != 0 || f.MEMC != MemcNothing) return StepPhases;
+    if ((f.plan & work) != 0) return StepPhases;
     switch (f.ALUF) {
         case AlufAdd: return StepPlainAdd;
         case AlufSub: return StepPlainSub;

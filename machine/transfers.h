@@ -46,14 +46,10 @@ inline void requestMemory() {
 // does; then this microinstruction's own request. Because that comes last,
 // a step may complete a write with its LBUS and load MAR from the same LBUS,
 // and chained reads load MAR from the word just read.
-[[gnu::always_inline]] inline void completeTransfersIfPending() {
+[[gnu::always_inline]] inline void transferPhase() {
     MachineState& m = machine;
     if (m.memState != MemIdle || m.ioState != IoIdle) completePendingTransfers();
-}
-
-[[gnu::always_inline]] inline void transferPhase() {
-    completeTransfersIfPending();
-    if (machine.fields.MEMC != MemcNothing) requestMemory();
+    if (m.fields.MEMC != MemcNothing) requestMemory();
 }
 
 // SDST 8-11 and the undefined 13, 14.

@@ -25,9 +25,9 @@ TEST_F(EngineTest, StoredWordsGetTheirStepKind) {
         {{.SEQ = 1, .COND = 6}, StepPlainPass, "undefined COND: the sequencer reports it"},
         {{.ALUF = 5}, StepPhases, "ALU function from IR"},
         {{.ALUF = 6}, StepPhases, "undefined ALU function"},
-        {{.MEMC = 0}, StepPhases, "read request"},
-        {{.MEMC = 1}, StepPhases, "write request"},
-        {{.MEMC = 2}, StepPhases, "undefined memory control"},
+        {{.LSRC = 1, .MEMC = 0}, StepPlainPass, "read request"},
+        {{.LSRC = 2, .ALUF = 0, .MEMC = 1}, StepPlainAdd, "write request"},
+        {{.MEMC = 2}, StepPlainPass, "undefined memory control: phase 5 reports it"},
         {{.LSRC = 12}, StepPhases, "LBUS from memory"},
         {{.LSRC = 8}, StepPhases, "LBUS by IR"},
         {{.RSRC = 9}, StepPhases, "RBUS by IR"},
@@ -70,7 +70,7 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
         uint64_t word;
         if (i % 2 == 0) {
             word = encode({.LSRC = plainLbus[pick(13)], .RSRC = plainRbus[pick(10)], .ALUF = plainAlu[pick(6)],
-                           .SHFT = 7, .SDST = plainSdst[pick(10)], .MEMC = 3, .SEQ = pick(16), .COND = pick(8),
+                           .SHFT = 7, .SDST = plainSdst[pick(10)], .MEMC = pick(4), .SEQ = pick(16), .COND = pick(8),
                            .SPEC = 15, .ADRS = pick(0x200)});
         } else {
             word = random() & cmWordMask;
