@@ -96,11 +96,12 @@ inline void performSpecial(uint8_t spec) {
     specialFunction();   // 9: SPEC; CZ := (C = 0)
 }
 
-// The nine phases of a microinstruction whose phases 3, 4 and 6-9 have only
-// their plain case to do (stepKindOf), with the ALU function known.
+// The nine phases of the microinstruction at `address` (within CM), whose
+// phases 3, 4 and 6-9 have only their plain case to do (stepKindOf), with
+// the ALU function known.
 template <uint8_t function>
-[[gnu::always_inline]] inline void executePlainPhases() {
-    fetchAndDecode();               // 1
+[[gnu::always_inline]] inline void executePlainPhases(uint32_t address) {
+    fetchFromCM(address);           // 1
     nextAddress();                  // 2
     driveLbusPlain();               // 3
     driveRbusPlain();               // 4
@@ -113,29 +114,30 @@ template <uint8_t function>
 
 // Leaves CMAR at the microinstruction that follows; errors and halts raise
 // stopRequest, which the caller tests after the step. The kind of the word at
-// CMAR, worked out when it was stored, picks the code of the step.
+// CMAR, worked out when it was stored, picks the code of the step; a CMAR
+// outside CM takes the nine phases, whose fetch reports it.
 [[gnu::always_inline]] inline void executeMicroinstruction() {
     MachineState& m = machine;
     const uint32_t address = uint32_t(m.CMAR);   // a negative CMAR fails the test too
     const uint8_t kind = address < uint32_t(memoryWords) ? m.stepKindCM[address] : uint8_t(StepPhases);
     switch (kind) {
         case StepPlainAdd:
-            executePlainPhases<AlufAdd>();
+            executePlainPhases<AlufAdd>(address);
             break;
         case StepPlainSub:
-            executePlainPhases<AlufSub>();
+            executePlainPhases<AlufSub>(address);
             break;
         case StepPlainAnd:
-            executePlainPhases<AlufAnd>();
+            executePlainPhases<AlufAnd>(address);
             break;
         case StepPlainOr:
-            executePlainPhases<AlufOr>();
+            executePlainPhases<AlufOr>(address);
             break;
         case StepPlainXor:
-            executePlainPhases<AlufXor>();
+            executePlainPhases<AlufXor>(address);
             break;
         case StepPlainPass:
-            executePlainPhases<AlufPass>();
+            executePlainPhases<AlufPass>(address);
             break;
         default:
             executePhases();

@@ -8,14 +8,19 @@
 // CMAR outside CM: error 4, and the all-ones word stands in for the fetch.
 [[gnu::cold, gnu::noinline]] void fetchOutsideCM();
 
-// The fields come from decodedCM, which storeCM keeps in step with CM, so no
-// step pays for splitting the 40-bit word again.
-[[gnu::always_inline]] inline void fetchAndDecode() {
+// The fetch from an address within CM. The fields come from decodedCM,
+// which storeCM keeps in step with CM, so no step pays for splitting the
+// 40-bit word again.
+[[gnu::always_inline]] inline void fetchFromCM(uint32_t address) {
     MachineState& m = machine;
-    const uint32_t address = uint32_t(m.CMAR);   // a negative CMAR fails the test too
+    m.MIR = m.CM[address];
+    m.fields = m.decodedCM[address];
+}
+
+[[gnu::always_inline]] inline void fetchAndDecode() {
+    const uint32_t address = uint32_t(machine.CMAR);   // a negative CMAR fails the test too
     if (address < uint32_t(memoryWords)) [[likely]] {
-        m.MIR = m.CM[address];
-        m.fields = m.decodedCM[address];
+        fetchFromCM(address);
     } else {
         fetchOutsideCM();
     }
