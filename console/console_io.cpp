@@ -175,6 +175,20 @@ bool confirmYesNo() {
 
 std::string cutFileName(const std::string& text) { return text.substr(0, 14); }
 
+bool askFileName(const char* prompt, std::string& name) {
+    consoleWrite(prompt);
+    std::string answer = readText(noBound);
+    if (answer.empty()) return false;
+    name = cutFileName(answer);
+    return true;
+}
+
+FILE* openNamedFile(const std::string& name, const char* mode) {
+    // c_str() would end the name at the NUL and open some other file.
+    if (name.find('\0') != std::string::npos) return nullptr;
+    return std::fopen(name.c_str(), mode);
+}
+
 char upperCase(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 DecimalStatus readDecimalToken(std::string& token) {

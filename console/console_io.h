@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -58,7 +59,16 @@ char readEchoedAnswer();
 std::string readText(size_t bound);
 // "(Y/N):" until a line begins with Y or N (any case); no at the end of input.
 bool confirmYesNo();
+
+// ---- file names -----------------------------------------------------------
+// A file name the operator typed: its first 14 characters.
 std::string cutFileName(const std::string& text);
+// Writes the prompt and reads the answer line; false (name untouched) for an
+// empty line or at the end of input, otherwise the cut name.
+bool askFileName(const char* prompt, std::string& name);
+// Opens the named file (fopen mode); nullptr when it cannot be opened or the
+// name holds a NUL byte, which no file name can hold.
+FILE* openNamedFile(const std::string& name, const char* mode);
 
 char upperCase(char c);   // a-z to A-Z, everything else unchanged
 

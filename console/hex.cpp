@@ -10,20 +10,18 @@ int hexDigitValue(char c) {
     return 0;
 }
 
-char hexDigitChar(int value) { return "0123456789ABCDEF"[value & 0xF]; }
-
 namespace {
 
 // Cuts the text to `width` characters and reads the trailing run of
-// hexDigitSet characters as a right-aligned number; no digit gives 0.
+// hexDigitSet characters as a right-aligned number; no digit gives 0. Every
+// character read is a digit, so hexDigitValue reports nothing here.
 uint64_t parseTrailingHex(std::string_view text, size_t width) {
     if (text.size() > width) text = text.substr(0, width);
     size_t start = text.size();
     while (start > 0 && hexDigitSet(text[start - 1])) --start;
     uint64_t value = 0;
     for (size_t i = start; i < text.size(); ++i) {
-        char c = text[i];
-        value = value * 16 + uint64_t(c <= '9' ? c - '0' : c - 'A' + 10);
+        value = value * 16 + uint64_t(hexDigitValue(text[i]));
     }
     return value;
 }

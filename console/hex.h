@@ -10,7 +10,8 @@
 inline bool hexDigitSet(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 int hexDigitValue(char c);          // lower case allowed; other characters: error 6, value 0
-char hexDigitChar(int value);
+// The upper-case digit of the lowest four bits of `value`.
+inline char hexDigitChar(int value) { return "0123456789ABCDEF"[value & 0xF]; }
 
 unsigned parseHex2(std::string_view text);
 unsigned parseHex3(std::string_view text);
@@ -26,9 +27,8 @@ std::string formatCMWord(uint64_t word);
 
 // Allocation-free forms: write exactly `digits` upper-case digits (the lowest ones).
 inline void writeHexDigits(char* out, uint64_t value, int digits) {
-    static const char digitChars[] = "0123456789ABCDEF";
     for (int i = digits - 1; i >= 0; --i) {
-        out[i] = digitChars[value & 0xF];
+        out[i] = hexDigitChar(int(value & 0xF));
         value >>= 4;
     }
 }

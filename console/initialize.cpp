@@ -19,7 +19,7 @@ void initRegisters() {
     m.C = 0;
     m.MIR = 0;
     m.ZER = m.NEG = m.CRY = m.OVR = m.CZ = m.T = 0;
-    std::memset(m.MM, 0, sizeof m.MM);
+    clearMM();
     m.memState = MemIdle;
     m.ioState = IoIdle;
     m.cmarStackDepth = 0;

@@ -27,10 +27,23 @@ constexpr std::string_view abusHeaderText = "ABUS ";
 constexpr std::string_view sbusHeaderText = "SBUS ";
 constexpr std::string_view iobusHeaderText = "IOBUS ";
 
-// Widths of the register and bus lines of the dump.
-constexpr size_t registerLineWidth = 74;
-constexpr size_t busValueLineWidth = 24;
-constexpr std::string_view busHeaderLine = "LBUS RBUS ABUS SBUS IOBUS";
+// Width of " Rn  ", the header text of general register n.
+constexpr size_t registerHeaderWidth = 5;
+
+// Widths of the register line (CMAR to R7) and the bus line (LBUS to IOBUS,
+// with the blank behind IOBUS), by the header texts; every value text is as
+// wide as the header text it stands under.
+constexpr size_t registerLineWidth = cmarHeaderText.size() + marHeaderText.size() + cHeaderText.size() +
+                                     pcHeaderText.size() + irHeaderText.size() + flagHeaderText.size() +
+                                     fsrHeaderText.size() + 8 * registerHeaderWidth;
+constexpr size_t busLineWidth = lbusHeaderText.size() + rbusHeaderText.size() + abusHeaderText.size() +
+                                sbusHeaderText.size() + iobusHeaderText.size();
+
+// Room for one line built from these pieces and its line end (CR LF at most).
+// The widest line, a trace listing line with every column, is the register
+// line and the bus line together; the rest is margin.
+constexpr size_t listingLineRoom = 128;
+static_assert(registerLineWidth + busLineWidth + 2 <= listingLineRoom);
 
 inline char* putText(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
@@ -44,7 +57,7 @@ inline char* putRegisterHeader(char* out, int n) {
     out[2] = char('0' + n);
     out[3] = ' ';
     out[4] = ' ';
-    return out + 5;
+    return out + registerHeaderWidth;
 }
 
 // CMAR: three digits, two blanks.
@@ -76,16 +89,22 @@ inline char* putWordValue(char* out, uint16_t word) {
     return out + 5;
 }
 
-// The flags ZER, NEG, CRY, OVR, CZ, T as 1 or 0, then one blank.
-inline char* putFlagsValue(char* out, const MachineState& m) {
+// The flags ZER, NEG, CRY, OVR, CZ, T as 1 or 0.
+inline char* putFlagDigits(char* out, const MachineState& m) {
     out[0] = m.ZER ? '1' : '0';
     out[1] = m.NEG ? '1' : '0';
     out[2] = m.CRY ? '1' : '0';
     out[3] = m.OVR ? '1' : '0';
     out[4] = m.CZ ? '1' : '0';
     out[5] = m.T ? '1' : '0';
-    out[6] = ' ';
-    return out + 7;
+    return out + 6;
+}
+
+// The flag digits, then one blank.
+inline char* putFlagsValue(char* out, const MachineState& m) {
+    out = putFlagDigits(out, m);
+    out[0] = ' ';
+    return out + 1;
 }
 
 // FSR: a blank, the last of its four digits, two blanks.
@@ -97,7 +116,7 @@ inline char* putFsrValue(char* out, uint16_t fsr) {
     return out + 4;
 }
 
-// The register listing lines (74 characters each, no line end).
+// The register listing lines (registerLineWidth characters each, no line end).
 inline char* putRegisterHeaderLine(char* out) {
     out = putText(out, cmarHeaderText);
     out = putText(out, marHeaderText);
@@ -122,7 +141,20 @@ inline char* putRegisterValueLine(char* out, const MachineState& m) {
     return out;
 }
 
-// The bus value line: LBUS RBUS ABUS SBUS IOBUS, no blank at the end.
+// The bus listing lines: LBUS RBUS ABUS SBUS IOBUS, no blank at the end.
+// Each writer puts the blank behind IOBUS too, then returns its position, so
+// its buffer needs busLineWidth characters.
+static_assert(iobusHeaderText.back() == ' ');
+
+inline char* putBusHeaderLine(char* out) {
+    out = putText(out, lbusHeaderText);
+    out = putText(out, rbusHeaderText);
+    out = putText(out, abusHeaderText);
+    out = putText(out, sbusHeaderText);
+    out = putText(out, iobusHeaderText);
+    return out - 1;
+}
+
 inline char* putBusValueLine(char* out, const MachineState& m) {
     out = putWordValue(out, m.LBUS);
     out = putWordValue(out, m.RBUS);

@@ -20,6 +20,7 @@ constexpr PointDialog breakDialog = {
     15,   // THE NUMBER OF BREAK POINT IS OVERFLOW
     breakPointTable,
     &breakCheckEnabled,
+    {setBreakPoints, resetBreakPoints, displayBreakPoints},
 };
 
 }  // namespace

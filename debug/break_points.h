@@ -12,6 +12,7 @@ extern bool breakCheckEnabled;
 extern uint8_t breakPointCountAt[pointIndexSize];
 
 void breakPointDialog();
+// The S)et, R)eset and D)isplay sub-commands of the dialog.
 void setBreakPoints();
 void resetBreakPoints();
 void displayBreakPoints();

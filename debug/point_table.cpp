@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr const char* pointDialogHelp = "Please key in S)et, R)eset, D)isplay or \".\"(end)";
 constexpr const char* displayIndent = "     ";
 
 bool isIndexed(int16_t address) { return address >= 0 && address < pointIndexSize; }
@@ -59,33 +58,8 @@ bool anyPointInUse(const PointTable& table) {
 }
 
 void pointDialog(const PointDialog& dialog) {
-    for (;;) {
-        consoleWrite(dialog.prompt);
-        char answer = readEchoedAnswer();
-        switch (answer) {
-            case '.':
-            case carriageReturn:
-                consoleEndLine();
-                if (anyPointInUse(dialog.table)) *dialog.inUseFlag = true;
-                return;
-            case 'S':
-                consoleWrite("ET\n");
-                setPoints(dialog);
-                break;
-            case 'R':
-                consoleWrite("ESET\n");
-                resetPoints(dialog);
-                break;
-            case 'D':
-                consoleWrite("ISPLAY\n");
-                displayPoints(dialog);
-                break;
-            default:
-                consoleWrite(pointDialogHelp);
-                consoleEndLine();
-                break;
-        }
-    }
+    setResetDisplayDialog(dialog.prompt, dialog.actions, MenuHelpLine::AfterAnswer);
+    if (anyPointInUse(dialog.table)) *dialog.inUseFlag = true;
 }
 
 void setPoints(const PointDialog& dialog) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "console/menu_dialog.h"
+
 // One entry of the break-point and trace-point tables.
 struct PointEntry {
     bool used;
@@ -34,14 +36,17 @@ void clearPoints(const PointTable& table);
 bool anyPointInUse(const PointTable& table);
 
 // The dialog shared by the B command and the T command's A)ddress choice:
-// the two differ only in their prompts, their overflow error and the flag
-// they set when they end with a point in use.
+// the two differ only in their prompts, their overflow error, their table and
+// the flag they set when they end with a point in use. `actions` are the
+// table's own setPoints, resetPoints and displayPoints (the menu runs
+// functions without arguments).
 struct PointDialog {
     const char* prompt;          // the sub-command prompt
     const char* addressPrompt;   // the "ADRS ?" prompt of Set and Reset
     int overflowError;           // reported for an eleventh point
     PointTable table;
     bool* inUseFlag;             // set when the dialog ends with an entry in use
+    SetResetDisplay actions;
 };
 
 void pointDialog(const PointDialog& dialog);

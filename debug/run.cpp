@@ -120,12 +120,11 @@ void putProgressOf(const StepCounter& counter) {
 // Every step's progress text is written, byte for byte: the mode for a
 // console that is a pipe or a file.
 template <bool checkBreaks>
-void runEveryStepShown(StepCounter& counter, const int fullLimit) {
-    int stepCount = counter.stepCount;
-    int64_t stepBlocks = counter.stepBlocks;
-    int limit = budgetedLimit(fullLimit, stepBlocks);
-    uint64_t head = progressHead(stepCount);
-    ProgressTail tail = progressTail(stepBlocks);
+void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
+    StepCounter counter = runCounter;   // kept in host registers by the loop
+    int limit = budgetedLimit(fullLimit, counter.stepBlocks);
+    uint64_t head = progressHead(counter.stepCount);
+    ProgressTail tail = progressTail(counter.stepBlocks);
     uint64_t tail0;
     uint64_t tail1;
     std::memcpy(&tail0, tail.text, 8);
@@ -133,20 +132,17 @@ void runEveryStepShown(StepCounter& counter, const int fullLimit) {
     size_t textLength = headSize + tail.length;
     // The console buffer stays where it is; past this point a text may not fit.
     char* const lastRoom = consoleOut.end - progressRoom;
-    while (!machine.stopRequest && !runInterrupted && stepCount < limit) {
+    while (runGoesOn(counter.stepCount, limit)) {
         executeMicroinstruction();
         if constexpr (checkBreaks) checkBreakPoints();
-        if (stepCount == 0x7FFF) [[unlikely]] {
-            stepCount = 0;
-            ++stepBlocks;
-            limit = budgetedLimit(fullLimit, stepBlocks);
+        if (countStep(counter)) [[unlikely]] {
+            limit = budgetedLimit(fullLimit, counter.stepBlocks);
             head = progressHead(0);
-            tail = progressTail(stepBlocks);
+            tail = progressTail(counter.stepBlocks);
             std::memcpy(&tail0, tail.text, 8);
             std::memcpy(&tail1, tail.text + 8, 8);
             textLength = headSize + tail.length;
         } else {
-            ++stepCount;
             head = advanceHead(head);
         }
         char* out = consoleOut.pos;
@@ -159,16 +155,13 @@ void runEveryStepShown(StepCounter& counter, const int fullLimit) {
         std::memcpy(out + headSize + 8, &tail1, 8);
         consoleOut.pos = out + textLength;
     }
-    counter.stepCount = stepCount;
-    counter.stepBlocks = stepBlocks;
+    runCounter = counter;
 }
 
 // On a terminal a progress text that the next one overwrites at once need not
-// be written: the counter is shown a few times a second, and before any other
-// output of a step (an error report, a break message), so the screen looks
-// exactly as if every text had been written. The clock is looked at when
-// stepCount wraps (every 8000 hexadecimal steps, well under a millisecond).
-constexpr auto showInterval = std::chrono::milliseconds(50);
+// be written: the counter is shown a few times a second (ShowClock), and
+// before any other output of a step (an error report, a break message), so
+// the screen looks exactly as if every text had been written.
 
 StepCounter shownCounter;        // the counter of the running coalesced run
 bool progressPending = false;    // counted, not yet put into the console buffer
@@ -182,23 +175,20 @@ void putPendingProgress() {
 
 template <bool checkBreaks>
 void runCoalescedShown(StepCounter& counter, const int fullLimit) {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point lastShown = Clock::now();
+    ShowClock clock;
     shownCounter = counter;
     int limit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
     progressPending = false;
     consoleBeforeOutput = putPendingProgress;
-    while (!machine.stopRequest && !runInterrupted && shownCounter.stepCount < limit) {
+    while (runGoesOn(shownCounter.stepCount, limit)) {
         executeMicroinstruction();
         if constexpr (checkBreaks) checkBreakPoints();
         progressPending = true;
         if (countStep(shownCounter)) [[unlikely]] {
             limit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
-            Clock::time_point now = Clock::now();
-            if (now - lastShown >= showInterval) {
+            if (clock.due()) {
                 putPendingProgress();
                 consoleFlush();
-                lastShown = now;
             }
         }
     }

@@ -2,8 +2,11 @@
 // keyboard interrupt handling that it shares with the trace run.
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+
+#include "machine/machine_state.h"
 
 void runCommand();
 
@@ -56,6 +59,28 @@ inline bool countStep(StepCounter& counter) {
     return false;
 }
 
+extern volatile std::sig_atomic_t runInterrupted;
+
+// Whether a run loop takes another step: no halt or error, no interrupt, and
+// stepCount below the limit.
+inline bool runGoesOn(int stepCount, int limit) { return !machine.stopRequest && !runInterrupted && stepCount < limit; }
+
+// What a run shows while it goes (the counter on a terminal, the listing of
+// a trace run) reaches the console a few times a second: the loops ask at
+// each wrap of stepCount (every 8000 hexadecimal steps, well under a
+// millisecond) whether the interval has passed since the last time.
+struct ShowClock {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+
+    bool due() {
+        const Clock::time_point now = Clock::now();
+        if (now - last < std::chrono::milliseconds(50)) return false;
+        last = now;
+        return true;
+    }
+};
+
 // " CPU HALT !", then " MAX STEPS EXAUSTED" or the "STEPS USED" line; then
 // the printer and listing files are flushed so that what the run wrote is on disk.
 void finishRun(const StepCounter& counter, const RunLimits& limits);
@@ -64,4 +89,3 @@ void finishRun(const StepCounter& counter, const RunLimits& limits);
 // instead of ending the program; the run loops stop after the current step.
 void beginRunInterrupts();
 void endRunInterrupts();
-extern volatile std::sig_atomic_t runInterrupted;

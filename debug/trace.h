@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "debug/point_table.h"
-#include "machine/machine_state.h"
 
 // ---- trace points (trace_points.cpp) ------------------------------------
 extern PointEntry tracePoints[pointTableSize];
@@ -30,10 +29,13 @@ extern uint16_t traceItems;
 extern uint8_t traceRegisters;
 
 void traceItemDialog();
+// The S)et, R)eset and D)isplay sub-commands of the dialog; the display shows
+// the header line on the console, even while a listing file is open.
 void selectTraceItems();
 void deselectTraceItems();
+void displayTraceItems();
 // The header line of the selection: to the listing file when `toListingFile`
-// (and it is open), else to the console.
+// (callers pass it only while the file is open), else to the console.
 void printTraceHeader(bool toListingFile);
 // The selection of a fresh start: CMAR alone.
 void clearTraceItems();
@@ -54,14 +56,11 @@ char* putTraceColumnHeader(char* out, TraceColumn column);
 char* putTraceColumnValue(char* out, TraceColumn column);
 
 // ---- trace listing (trace_listing.cpp) ----------------------------------
+// Used only by the tests: the plain form the trace run's listing must match.
+// The value line of the selection, to the listing destination.
 void printTraceValues();
 // Header and value line of the step just executed, formed afresh.
 void listTraceLines();
-// Called after a step: lists it unless trace points are in force and none
-// holds CMAR (one flag test or one look-up then).
-inline void listTraceStep() {
-    if (!tracePointMode || pointAt(tracePointCountAt, machine.CMAR)) listTraceLines();
-}
 
 // The listing of one trace run. The selection and the listing destination
 // cannot change while the machine runs, so beginTraceRunListing lays out the

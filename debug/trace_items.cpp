@@ -1,10 +1,10 @@
-#include <cstdio>
-
 #include "console/console_io.h"
 #include "console/file_command.h"
 #include "console/listing_forms.h"
+#include "console/menu_dialog.h"
 #include "console/selector.h"
 #include "debug/trace.h"
+#include "machine/machine_state.h"
 
 uint16_t traceItems = 1u << SelCMAR;
 uint8_t traceRegisters = 0;
@@ -12,7 +12,6 @@ uint8_t traceRegisters = 0;
 namespace {
 
 constexpr const char* itemPrompt = "   TD?";
-constexpr const char* itemHelp = "Please key in S)et, R)eset, D)isplay or \".\"(end)";
 
 constexpr uint16_t itemBit(int code) { return uint16_t(1u << code); }
 
@@ -80,38 +79,15 @@ void clearTraceItems() {
     traceRegisters = 0;
 }
 
+// The help line of an unknown answer stands on a line of its own here.
 void traceItemDialog() {
-    for (;;) {
-        consoleWrite(itemPrompt);
-        char answer = readEchoedAnswer();
-        switch (answer) {
-            case '.':
-            case carriageReturn:
-                consoleEndLine();
-                return;
-            case 'S':
-                consoleWrite("ET\n");
-                selectTraceItems();
-                break;
-            case 'R':
-                consoleWrite("ESET\n");
-                deselectTraceItems();
-                break;
-            case 'D':
-                consoleWrite("ISPLAY\n");
-                printTraceHeader(false);
-                break;
-            default:
-                consoleEndLine();
-                consoleWrite(itemHelp);
-                consoleEndLine();
-                break;
-        }
-    }
+    setResetDisplayDialog(itemPrompt, {selectTraceItems, deselectTraceItems, displayTraceItems},
+                          MenuHelpLine::OwnLine);
 }
 
 void selectTraceItems() { changeTraceItems(true); }
 void deselectTraceItems() { changeTraceItems(false); }
+void displayTraceItems() { printTraceHeader(false); }
 
 int selectedTraceColumns(TraceColumn* columns) {
     int count = 0;
@@ -177,17 +153,10 @@ char* putTraceColumnValue(char* out, TraceColumn column) {
 }
 
 void printTraceHeader(bool toListingFile) {
-    // 100 characters with everything selected, and the line end.
-    char line[128];
+    char line[listingLineRoom];
     char* out = line;
     TraceColumn columns[traceColumnLimit];
     const int count = selectedTraceColumns(columns);
     for (int i = 0; i < count; ++i) out = putTraceColumnHeader(out, columns[i]);
-    if (toListingFile && listingFileOpen) {
-        out = putText(out, "\r\n");
-        std::fwrite(line, 1, size_t(out - line), listingFile);
-    } else {
-        *out++ = '\n';
-        consoleWrite(std::string_view(line, size_t(out - line)));
-    }
+    listingWriteLine(std::string_view(line, out), toListingFile);
 }

@@ -5,19 +5,9 @@
 #include "console/file_command.h"
 #include "console/listing_forms.h"
 #include "debug/trace.h"
+#include "machine/machine_state.h"
 
 namespace {
-
-// A listing line to the listing destination, with its line end.
-void writeListingLine(char* line, char* end) {
-    if (listingFileOpen) {
-        end = putText(end, "\r\n");
-        std::fwrite(line, 1, size_t(end - line), listingFile);
-    } else {
-        *end++ = '\n';
-        consoleWrite(std::string_view(line, size_t(end - line)));
-    }
-}
 
 // ---- the listing of a trace run -------------------------------------------
 // The two upper-case hexadecimal digits of every byte value.
@@ -48,7 +38,7 @@ constexpr int absent = -1;
 // The header line and the value line of the run's selection, with their line
 // ends, ready to be copied out; only the digits change from step to step.
 struct TraceRunLayout {
-    char lines[2 * 128];
+    char lines[2 * listingLineRoom];
     size_t size;
     WordField words[traceColumnLimit];
     int wordCount;
@@ -107,15 +97,7 @@ inline void fillDigits() {
         std::memcpy(lines + layout.cmarAt + 1, hexPairs.digits[cmar & 0xFF], 2);
     }
     if (layout.cAt != absent) std::memcpy(lines + layout.cAt, hexPairs.digits[m.C], 2);
-    if (layout.flagsAt != absent) {
-        char* out = lines + layout.flagsAt;
-        out[0] = m.ZER ? '1' : '0';
-        out[1] = m.NEG ? '1' : '0';
-        out[2] = m.CRY ? '1' : '0';
-        out[3] = m.OVR ? '1' : '0';
-        out[4] = m.CZ ? '1' : '0';
-        out[5] = m.T ? '1' : '0';
-    }
+    if (layout.flagsAt != absent) putFlagDigits(lines + layout.flagsAt, m);
     if (layout.fsrAt != absent) lines[layout.fsrAt] = hexPairs.digits[m.FSR & 0xF][1];
 }
 
@@ -127,13 +109,12 @@ void listTraceLines() {
 }
 
 void printTraceValues() {
-    // Every value text is as wide as its header text: 99 characters at most.
-    char line[128];
+    char line[listingLineRoom];
     char* out = line;
     TraceColumn columns[traceColumnLimit];
     const int count = selectedTraceColumns(columns);
     for (int i = 0; i < count; ++i) out = putTraceColumnValue(out, columns[i]);
-    writeListingLine(line, out);
+    listingWriteLine(std::string_view(line, out));
 }
 
 void beginTraceRunListing() {
@@ -142,7 +123,7 @@ void beginTraceRunListing() {
     layout.toListingFile = listingFileOpen;
     layout.wordCount = 0;
     layout.cmarAt = layout.cAt = layout.flagsAt = layout.fsrAt = absent;
-    const std::string_view lineEnd = layout.toListingFile ? "\r\n" : "\n";
+    const std::string_view lineEnd = listingLineEnd(layout.toListingFile);
     char* out = layout.lines;
     for (int i = 0; i < count; ++i) out = putTraceColumnHeader(out, columns[i]);
     out = putText(out, lineEnd);

@@ -1,4 +1,6 @@
-#include "console/console_io.h"
+#include <iterator>
+
+#include "console/menu_dialog.h"
 #include "debug/trace.h"
 
 PointEntry tracePoints[pointTableSize];
@@ -10,6 +12,12 @@ namespace {
 constexpr const char* tracePrompt = "  T?";
 constexpr const char* traceHelp = "Please key in A)ddress, G)o, D)evice or \".\"(end)";
 
+constexpr MenuChoice traceChoices[] = {
+    {'A', "DDRESS", tracePointDialog},
+    {'G', "O", traceRun},
+    {'D', "EVICE", traceItemDialog},
+};
+
 constexpr PointTable tracePointTable = {tracePoints, tracePointCountAt};
 
 constexpr PointDialog tracePointDialogTexts = {
@@ -18,6 +26,7 @@ constexpr PointDialog tracePointDialogTexts = {
     16,   // THE NUMBER OF TRACE POINT IS OVERFLOW
     tracePointTable,
     &tracePointMode,
+    {setTracePoints, resetTracePoints, displayTracePoints},
 };
 
 }  // namespace
@@ -29,32 +38,7 @@ void clearTraceState() {
 }
 
 void traceCommand() {
-    for (;;) {
-        consoleWrite(tracePrompt);
-        char answer = readEchoedAnswer();
-        switch (answer) {
-            case '.':
-            case carriageReturn:
-                consoleEndLine();
-                return;
-            case 'A':
-                consoleWrite("DDRESS\n");
-                tracePointDialog();
-                break;
-            case 'G':
-                consoleWrite("O\n");
-                traceRun();
-                break;
-            case 'D':
-                consoleWrite("EVICE\n");
-                traceItemDialog();
-                break;
-            default:
-                consoleWrite(traceHelp);
-                consoleEndLine();
-                break;
-        }
-    }
+    menuDialog(tracePrompt, traceChoices, std::size(traceChoices), traceHelp, MenuHelpLine::AfterAnswer);
 }
 
 void tracePointDialog() { pointDialog(tracePointDialogTexts); }

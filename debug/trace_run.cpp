@@ -1,5 +1,3 @@
-#include <chrono>
-
 #include "console/console_io.h"
 #include "console/file_command.h"
 #include "debug/break_points.h"
@@ -13,43 +11,29 @@ namespace {
 constexpr const char* traceNoLimitLine = "   MAX STEP IS'NT  USED\n";
 constexpr const char* savingLine = " SAVING TO DISK\n";
 
-// The listing of a long trace run shows on the console as it goes: the
-// output is flushed a few times a second, the clock being looked at only when
-// stepCount wraps (every 8000 hexadecimal steps, well under a millisecond).
-constexpr auto flushInterval = std::chrono::milliseconds(50);
-
 // The steps of a trace run. Whether every step is listed (no trace point in
 // force) and whether break points are checked cannot change while the
 // machine runs, so each combination has a loop of its own that tests only
 // what it needs: the loop of a run that lists nothing costs one look-up per
 // step beside the step itself.
+// The listing of a long trace run shows on the console as it goes: the
+// output is flushed a few times a second (ShowClock).
 template <bool listEveryStep, bool checkBreaks>
-void traceSteps(StepCounter& counter, const int fullLimit) {
-    using Clock = std::chrono::steady_clock;
-    int stepCount = counter.stepCount;
-    int64_t stepBlocks = counter.stepBlocks;
-    int limit = budgetedLimit(fullLimit, stepBlocks);
-    Clock::time_point lastFlush = Clock::now();
-    while (!machine.stopRequest && !runInterrupted && stepCount < limit) {
+void traceSteps(StepCounter& runCounter, const int fullLimit) {
+    StepCounter counter = runCounter;   // kept in host registers by the loop
+    int limit = budgetedLimit(fullLimit, counter.stepBlocks);
+    ShowClock clock;
+    while (runGoesOn(counter.stepCount, limit)) {
         executeMicroinstruction();
         // The listing of the step comes before its break message.
         if (listEveryStep || pointAt(tracePointCountAt, machine.CMAR)) listTraceRunStep();
         if constexpr (checkBreaks) checkBreakPoints();
-        if (stepCount == 0x7FFF) [[unlikely]] {
-            stepCount = 0;
-            ++stepBlocks;
-            limit = budgetedLimit(fullLimit, stepBlocks);
-            Clock::time_point now = Clock::now();
-            if (now - lastFlush >= flushInterval) {
-                consoleFlush();
-                lastFlush = now;
-            }
-        } else {
-            ++stepCount;
+        if (countStep(counter)) [[unlikely]] {
+            limit = budgetedLimit(fullLimit, counter.stepBlocks);
+            if (clock.due()) consoleFlush();
         }
     }
-    counter.stepCount = stepCount;
-    counter.stepBlocks = stepBlocks;
+    runCounter = counter;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "images/dump.h"
 
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,7 @@
 #include "console/file_command.h"
 #include "console/hex.h"
 #include "console/listing_forms.h"
+#include "console/menu_dialog.h"
 #include "machine/machine_state.h"
 
 namespace {
@@ -20,6 +22,13 @@ const char* const savingToDisk = " SAVING TO DISK";
 // Memory lines on the console stand five blanks in; in the listing file they do not.
 const char* const consoleIndent = "     ";
 
+const MenuChoice dumpChoices[] = {
+    {'R', "EG", dumpRegisters},
+    {'B', "US", dumpBuses},
+    {'C', "M", dumpCM},
+    {'M', "M", dumpMM},
+};
+
 void noteSavingToDisk() {
     if (listingFileOpen) {
         consoleWrite(savingToDisk);
@@ -29,10 +38,8 @@ void noteSavingToDisk() {
 
 void writeListing(std::string_view header, std::string_view values) {
     noteSavingToDisk();
-    listingWrite(header);
-    listingEndLine();
-    listingWrite(values);
-    listingEndLine();
+    listingWriteLine(header);
+    listingWriteLine(values);
 }
 
 // Asks for the start and end address of a memory listing and reads each
@@ -56,24 +63,27 @@ void writeMemoryLine(const std::string& address, const std::string& word) {
     line += address;
     line += ':';
     line += word;
-    listingWrite(line);
-    listingEndLine();
+    listingWriteLine(line);
 }
 
 }  // namespace
 
+// The line buffers have room for any line of the listing forms; each line
+// ends where its writer says.
 void dumpRegisters() {
-    char header[registerLineWidth];
-    char values[registerLineWidth];
-    putRegisterHeaderLine(header);
-    putRegisterValueLine(values, machine);
-    writeListing(std::string_view(header, registerLineWidth), std::string_view(values, registerLineWidth));
+    char header[listingLineRoom];
+    char values[listingLineRoom];
+    const char* headerEnd = putRegisterHeaderLine(header);
+    const char* valuesEnd = putRegisterValueLine(values, machine);
+    writeListing(std::string_view(header, headerEnd), std::string_view(values, valuesEnd));
 }
 
 void dumpBuses() {
-    char values[busValueLineWidth + 1];   // the writer puts a blank behind IOBUS first
-    putBusValueLine(values, machine);
-    writeListing(busHeaderLine, std::string_view(values, busValueLineWidth));
+    char header[listingLineRoom];
+    char values[listingLineRoom];
+    const char* headerEnd = putBusHeaderLine(header);
+    const char* valuesEnd = putBusValueLine(values, machine);
+    writeListing(std::string_view(header, headerEnd), std::string_view(values, valuesEnd));
 }
 
 void dumpCM() {
@@ -99,37 +109,5 @@ void dumpMM() {
 }
 
 void dumpCommand() {
-    char answer;
-    for (;;) {
-        consoleWrite(dumpPrompt);
-        answer = readEchoedAnswer();
-        if (answer == carriageReturn || answer == '.') break;
-        switch (answer) {
-        case 'R':
-            consoleWrite("EG");
-            consoleEndLine();
-            dumpRegisters();
-            break;
-        case 'B':
-            consoleWrite("US");
-            consoleEndLine();
-            dumpBuses();
-            break;
-        case 'C':
-            consoleWrite("M");
-            consoleEndLine();
-            dumpCM();
-            break;
-        case 'M':
-            consoleWrite("M");
-            consoleEndLine();
-            dumpMM();
-            break;
-        default:
-            consoleWrite(dumpHelp);
-            consoleEndLine();
-            break;
-        }
-    }
-    consoleEndLine();
+    menuDialog(dumpPrompt, dumpChoices, std::size(dumpChoices), dumpHelp, MenuHelpLine::AfterAnswer);
 }

@@ -1,5 +1,6 @@
 #include "images/load.h"
 
+#include <string>
 #include <string_view>
 
 #include "console/console_io.h"
@@ -37,32 +38,9 @@ std::string_view leadingHexRun(std::string_view line, size_t column, size_t digi
     return field.substr(0, length);
 }
 
-// Reads the records up to the end of the data. A line whose address or data
-// field does not begin with a digit is outside the format and stores nothing.
-// Returns false when the file could not be read.
-template <typename StoreRecord>
-bool loadRecords(LoadFile& in, const RecordLayout& layout, unsigned (*parseAddress)(std::string_view),
-                 bool (*checkAddress)(int), StoreRecord store) {
-    std::string line;
-    while (readLoadLine(in, line, layout.columnsUsed)) {
-        std::string_view addressField = leadingHexRun(line, 0, layout.addressDigits);
-        std::string_view dataField = leadingHexRun(line, layout.dataColumn, layout.dataDigits);
-        if (addressField.empty() || dataField.empty()) continue;
-        int address = int(parseAddress(addressField));
-        if (!checkAddress(address)) continue;
-        store(address, dataField);
-    }
-    if (in.readFailed) {
-        reportError(17);
-        return false;
-    }
-    return true;
-}
-
-bool fileNameHoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
-
-}  // namespace
-
+// Reads the next line (LF ends it, one CR before the LF is dropped) and keeps
+// at most `keep` of its bytes; the rest of the line is read and dropped.
+// False when no line is left.
 bool readLoadLine(LoadFile& in, std::string& line, size_t keep) {
     line.clear();
     if (in.dataEnded) return false;
@@ -91,6 +69,30 @@ bool readLoadLine(LoadFile& in, std::string& line, size_t keep) {
     }
 }
 
+// Reads the records up to the end of the data. A line whose address or data
+// field does not begin with a digit is outside the format and stores nothing.
+// Returns false when the file could not be read.
+template <typename StoreRecord>
+bool loadRecords(LoadFile& in, const RecordLayout& layout, unsigned (*parseAddress)(std::string_view),
+                 bool (*checkAddress)(int), StoreRecord store) {
+    std::string line;
+    while (readLoadLine(in, line, layout.columnsUsed)) {
+        std::string_view addressField = leadingHexRun(line, 0, layout.addressDigits);
+        std::string_view dataField = leadingHexRun(line, layout.dataColumn, layout.dataDigits);
+        if (addressField.empty() || dataField.empty()) continue;
+        int address = int(parseAddress(addressField));
+        if (!checkAddress(address)) continue;
+        store(address, dataField);
+    }
+    if (in.readFailed) {
+        reportError(17);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void loadCMImage(LoadFile& in) {
     bool read = loadRecords(in, cmRecord, parseHex3, checkCMAddress,
                             [](int address, std::string_view data) { storeCM(address, parseCMWord(data)); });
@@ -108,17 +110,15 @@ void loadMMImage(LoadFile& in) {
 }
 
 void loadCommand() {
-    consoleWrite(fileNamePrompt);
-    std::string answer = readText(noBound);
-    if (answer.empty()) return;
-    std::string name = cutFileName(answer);
+    std::string name;
+    if (!askFileName(fileNamePrompt, name)) return;
     consoleWrite(loadFileLine);
     consoleWrite(name);
     consoleEndLine();
     consoleWrite(okPrompt);
     if (!confirmYesNo()) return;
 
-    FILE* file = fileNameHoldsNul(name) ? nullptr : std::fopen(name.c_str(), "rb");
+    FILE* file = openNamedFile(name, "rb");
     if (file == nullptr) {
         reportError(17);
         return;

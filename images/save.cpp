@@ -6,6 +6,7 @@
 #include "console/console_io.h"
 #include "console/errors.h"
 #include "console/hex.h"
+#include "console/written_file.h"
 #include "machine/machine_state.h"
 
 namespace {
@@ -63,7 +64,7 @@ bool readSaveConfirmation() {
 // The file is created before the range and the letter are looked at, so a
 // confirmed pass always leaves its file behind.
 void writeImageFile(const std::string& name, char letter, unsigned start, unsigned end) {
-    FILE* file = name.find('\0') != std::string::npos ? nullptr : std::fopen(name.c_str(), "wb");
+    FILE* file = openNamedFile(name, "wb");
     if (file == nullptr) {
         reportError(17);
         return;
@@ -72,19 +73,15 @@ void writeImageFile(const std::string& name, char letter, unsigned start, unsign
         if (letter == 'C') saveCMImage(file, start, end);
         if (letter == 'M') saveMMImage(file, start, end);
     }
-    bool failed = std::ferror(file) != 0;
-    failed = std::fclose(file) != 0 || failed;
-    if (failed) reportError(17);   // the image did not reach the disk whole
+    closeWrittenFile(file);   // error 17 when the image did not reach the disk whole
 }
 
 // One pass of the dialog, after the memory letter has been echoed.
 void savePass(char letter) {
     consoleWrite("M");
     consoleEndLine();
-    consoleWrite(fileNamePrompt);
-    std::string answer = readText(noBound);
-    if (answer.empty()) return;
-    std::string name = cutFileName(answer);
+    std::string name;
+    if (!askFileName(fileNamePrompt, name)) return;
     consoleWrite(startPrompt);
     std::string startAnswer = readText(noBound);
     if (startAnswer.empty()) return;

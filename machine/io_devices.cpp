@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console/errors.h"
+#include "console/written_file.h"
 #include "machine/machine_state.h"
 
 namespace {
@@ -19,30 +20,16 @@ constexpr char printerFileName[] = "KOBU.LPT";
 
 constexpr int endOfDataByte = 0x1A;   // ends the card data wherever it stands
 
-// Opens the card reader's file from its start; error 17 when it cannot be opened.
-bool openCardFile() {
-    MachineState& m = machine;
-    if (m.cardFileOpen) return true;
-    m.cardFile = std::fopen(cardFileName, "rb");
-    if (m.cardFile == nullptr) {
+// Opens a device's file on its first use (the card reader's from its start,
+// the line printer's created anew); error 17 when it cannot be opened.
+bool openDeviceFile(FILE*& file, bool& open, const char* name, const char* mode) {
+    if (open) return true;
+    file = std::fopen(name, mode);
+    if (file == nullptr) {
         reportError(17);
         return false;
     }
-    m.cardFileOpen = true;
-    return true;
-}
-
-// Creates the line printer's file, replacing an existing one; error 17 when
-// it cannot be created.
-bool openPrinterFile() {
-    MachineState& m = machine;
-    if (m.printerFileOpen) return true;
-    m.printerFile = std::fopen(printerFileName, "wb");
-    if (m.printerFile == nullptr) {
-        reportError(17);
-        return false;
-    }
-    m.printerFileOpen = true;
+    open = true;
     return true;
 }
 
@@ -99,14 +86,15 @@ void ioInstruction() {
             reportError(9);
             return;
         }
-        if (!openCardFile()) return;   // no transfer; the next instruction tries again
+        // No transfer when it cannot be opened; the next instruction tries again.
+        if (!openDeviceFile(m.cardFile, m.cardFileOpen, cardFileName, "rb")) return;
         m.ioState = IoInput;
     } else if (opcode == outputOpcode) {
         if (device != linePrinterDevice) {
             reportError(9);
             return;
         }
-        if (!openPrinterFile()) return;
+        if (!openDeviceFile(m.printerFile, m.printerFileOpen, printerFileName, "wb")) return;
         m.ioState = IoOutput;
     } else {
         reportError(8);
@@ -132,20 +120,12 @@ void closeDeviceFiles() {
         m.cardFileOpen = false;
     }
     if (m.printerFileOpen) {
-        bool failed = std::ferror(m.printerFile) != 0;
-        failed = std::fclose(m.printerFile) != 0 || failed;
-        m.printerFile = nullptr;
         m.printerFileOpen = false;
-        if (failed) reportError(17);
+        closeWrittenFile(m.printerFile);
     }
 }
 
 void flushPrinterFile() {
     MachineState& m = machine;
-    if (!m.printerFileOpen) return;
-    std::fflush(m.printerFile);
-    if (std::ferror(m.printerFile)) {
-        std::clearerr(m.printerFile);   // reported once; later writes are judged by themselves
-        reportError(17);
-    }
+    if (m.printerFileOpen) flushWrittenFile(m.printerFile);
 }
