@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr unsigned memoryLimit = 0x3FF;   // CM and MM addresses 0-3FF
 constexpr int64_t jumpLimit = 0xFFF;      // a jump builds a 12-bit address
 
 struct Label {
@@ -29,13 +28,11 @@ struct WordLine {
 };
 
 struct Assembly {
-    std::string fileName;
-    bool isMM = false;
     std::map<std::string, Label> labels;
     std::vector<WordLine> wordLines;
     std::map<unsigned, int> lineOfAddress;
     std::vector<std::pair<int, std::string>> errors;   // line number, problem
-    MemoryImage image;
+    MemoryImage image;   // the words so far; isMM is set by a first statement ".mm"
 };
 
 void fail(Assembly& as, int line, std::string problem) {
@@ -52,9 +49,9 @@ bool allHex(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), isHexChar);
 }
 
-std::string memoryName(const Assembly& as) { return as.isMM ? "MM (0000-03FF)" : "CM (000-3FF)"; }
+std::string memoryName(const Assembly& as) { return memoryRangeText(as.image.isMM); }
 std::string addressText(const Assembly& as, uint64_t address) {
-    return hexText(address, as.isMM ? 4 : 3);
+    return hexText(address, as.image.isMM ? 4 : 3);
 }
 
 // Splits a line into tokens: a comment runs from ';' to the end of the line;
@@ -182,8 +179,7 @@ void directive(Assembly& as, const std::vector<std::string>& tokens, size_t firs
         } else if (operands != 0) {
             fail(as, line, "unexpected '" + tokens[first + 1] + "' after " + tokens[first]);
         } else {
-            as.isMM = name == ".MM";
-            as.image.isMM = as.isMM;
+            as.image.isMM = name == ".MM";
         }
         return;
     }
@@ -248,7 +244,7 @@ void firstPass(Assembly& as, std::string_view source) {
         if (first >= tokens.size()) continue;
 
         WordLine wordLine{line, address, std::vector<std::string>(tokens.begin() + long(first), tokens.end())};
-        unsigned words = as.isMM ? unsigned(wordLine.tokens.size()) : 1u;
+        unsigned words = as.image.isMM ? unsigned(wordLine.tokens.size()) : 1u;
         bool placed = true;
         for (unsigned k = 0; k < words; ++k) {
             unsigned at = address + k;
@@ -564,7 +560,7 @@ bool encodeMemoryLine(const Assembly& as, const WordLine& wl, std::vector<uint16
 void secondPass(Assembly& as) {
     for (const WordLine& wl : as.wordLines) {
         std::string problem;
-        if (as.isMM) {
+        if (as.image.isMM) {
             std::vector<uint16_t> words;
             if (!encodeMemoryLine(as, wl, words, problem)) {
                 fail(as, wl.line, problem);
@@ -586,7 +582,6 @@ void secondPass(Assembly& as) {
 
 AssemblyResult assembleSource(std::string_view source, const std::string& fileName) {
     Assembly as;
-    as.fileName = fileName;
     firstPass(as, source);
     secondPass(as);
 
@@ -594,9 +589,13 @@ AssemblyResult assembleSource(std::string_view source, const std::string& fileNa
     std::stable_sort(as.errors.begin(), as.errors.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [line, problem] : as.errors) {
-        result.errors.push_back(fileName + ":" + std::to_string(line) + ": " + problem);
+        result.errors.push_back(lineMessage(fileName, line, problem));
     }
-    if (result.errors.empty()) result.image = std::move(as.image);
-    result.image.isMM = as.isMM;
+    // A failed source gives no words, but still tells which memory it was for.
+    if (result.errors.empty()) {
+        result.image = std::move(as.image);
+    } else {
+        result.image.isMM = as.image.isMM;
+    }
     return result;
 }

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr unsigned memoryLimit = 0x3FF;
-
 // The leading run of hexDigitSet characters of `line` from column `column`
 // (counted from 0), at most `width` long, read as a right-aligned number.
 // `found` tells whether the run holds at least one digit.
@@ -21,11 +19,13 @@ uint64_t leadingHexField(std::string_view line, size_t column, size_t width, boo
     return value;
 }
 
+}  // namespace
+
+std::string memoryRangeText(bool isMM) { return isMM ? "MM (0000-03FF)" : "CM (000-3FF)"; }
+
 std::string lineMessage(const std::string& fileName, int line, const std::string& problem) {
     return fileName + ":" + std::to_string(line) + ": " + problem;
 }
-
-}  // namespace
 
 std::string formatLoadFile(const MemoryImage& image) {
     std::string text = image.isMM ? "MM\r\n" : "CM\r\n";
@@ -78,8 +78,7 @@ bool readLoadFile(std::string_view bytes, const std::string& fileName, MemoryIma
         if (address > memoryLimit) {
             errors.push_back(lineMessage(fileName, lineNumber,
                                          "address " + hexText(address, int(addressWidth)) +
-                                             (image.isMM ? " is outside MM (0000-03FF)"
-                                                         : " is outside CM (000-3FF)")));
+                                             " is outside " + memoryRangeText(image.isMM)));
             ok = false;
             continue;
         }

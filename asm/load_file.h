@@ -8,10 +8,20 @@
 #include <string_view>
 #include <vector>
 
+// CM and MM both hold the addresses 0-3FF.
+constexpr unsigned memoryLimit = 0x3FF;
+
 struct MemoryImage {
     bool isMM = false;                    // MM image (16-bit words) or CM image (40-bit words)
     std::map<unsigned, uint64_t> words;   // address -> word, addresses 0-3FF
 };
+
+// The memory an image is for and its address range, as the messages name it:
+// "MM (0000-03FF)" or "CM (000-3FF)".
+std::string memoryRangeText(bool isMM);
+
+// A message about one line of a file: "file:line: problem".
+std::string lineMessage(const std::string& fileName, int line, const std::string& problem);
 
 // The load file text of an image: "CM" or "MM", then "AAA  WWWWWWWWWW" (CM) or
 // "AAAA  WWWW" (MM) for each address the image holds, in rising order.

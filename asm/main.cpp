@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "asm/assembler.h"
@@ -21,13 +20,19 @@ const char* const usageText =
     "usage: torix5-asm SOURCE -o LOADFILE     assemble SOURCE into LOADFILE\n"
     "       torix5-asm -d LOADFILE [-o FILE]  disassemble LOADFILE (to standard output)\n";
 
+// Reads the whole file, or gives false. A stream opens a directory and reads
+// it as empty without an error, so the bytes are read with fread, whose read
+// error (a directory gives EISDIR) ferror reports.
 bool readWholeFile(const std::string& name, std::string& bytes) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    return !in.bad();
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) return false;
+    bytes.clear();
+    char buffer[65536];
+    size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+    bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
 }
 
 // Writes the whole text, or nothing: a failed write removes the file.

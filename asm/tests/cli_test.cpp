@@ -129,4 +129,29 @@ TEST_F(AsmCli, CommandLineMistakes) {
     EXPECT_TRUE(help.out.starts_with("usage: torix5-asm"));
 }
 
+// A directory opens like a file on some systems and reads as nothing; it must
+// be refused as unreadable, not assembled as an empty source nor reported as
+// a bad load file.
+TEST_F(AsmCli, DirectoryAsInputIsRefusedInBothDirections) {
+    std::filesystem::create_directory("somedir");
+    struct Case {
+        const char* arguments;
+        const char* outputFile;   // must not be written
+    };
+    const Case cases[] = {
+        {"somedir -o x.cm", "x.cm"},
+        {"-d somedir -o x.asm", "x.asm"},
+        {"-d somedir", nullptr},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_EQ(run.out, "") << c.arguments;
+        EXPECT_EQ(run.err, "somedir: cannot read the file\n") << c.arguments;
+        if (c.outputFile != nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(c.outputFile)) << c.arguments;
+        }
+    }
+}
+
 }  // namespace
