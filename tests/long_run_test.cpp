@@ -114,11 +114,7 @@ std::string unlistedTraceRunText(int64_t steps) {
            stepsUsedLine(int(steps % 0x8000)) + "  T?\r\n";
 }
 
-class LongRun : public ::testing::Test {
-protected:
-    void SetUp() override { resetMachine(); }
-    void TearDown() override { resetMachine(); }
-};
+using LongRun = FreshMachineTest;
 
 TEST_F(LongRun, AluLoopOfThreeMillionSteps) {
     const int passes = 17;

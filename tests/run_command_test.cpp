@@ -18,10 +18,7 @@ const std::string prompts = " CMAR=? MAX STEP=?";
 const std::string unknownInputReport = errorReport(7, " ILLEGAL INPUT COMMAND OR DATA !");
 const std::string cmLimitReport = errorReport(4, " OUT OF CM ADDRESS LIMIT (0-3FF) ! ");
 
-class RunCommand : public ::testing::Test {
-protected:
-    void SetUp() override { resetMachine(); }
-};
+using RunCommand = FreshMachineTest;
 
 TEST_F(RunCommand, StepLimitsOnAProgramThatHaltsAtItsThirdStep) {
     struct Case {
@@ -228,17 +225,7 @@ TEST_F(RunCommand, ProgressShowsTheWrapCountAfter8000HexSteps) {
     EXPECT_EQ(machine.CMAR, 3);
 }
 
-class RunCommandFiles : public ScratchDirTest {
-protected:
-    void SetUp() override {
-        ScratchDirTest::SetUp();
-        resetMachine();
-    }
-    void TearDown() override {
-        resetMachine();   // closes the device files before the directory goes
-        ScratchDirTest::TearDown();
-    }
-};
+using RunCommandFiles = FreshMachineScratchDirTest;
 
 TEST_F(RunCommandFiles, PrinterOutputIsOnDiskWhenTheRunEnds) {
     // CM 0: the output instruction ED01 held in IR; CM 1 completes the

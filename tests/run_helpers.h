@@ -3,6 +3,8 @@
 // texts that frame a run.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 #include "console/initialize.h"
 #include "machine/machine_state.h"
 #include "tests/micro_word.h"
+#include "tests/session.h"
 
 // The run tests' words keep all COND bits set where no branch reads them.
 inline Micro runStep() {
@@ -61,6 +64,27 @@ inline void resetMachine() {
     clearMM();
     machine.stopRequest = false;
 }
+
+// A fixture whose tests start, and leave, the machine as at program start.
+class FreshMachineTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetMachine(); }
+    void TearDown() override { resetMachine(); }
+};
+
+// The same in a fresh empty working directory. The reset at the end closes
+// the listing and device files before the directory is removed.
+class FreshMachineScratchDirTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        resetMachine();
+    }
+    void TearDown() override {
+        resetMachine();
+        ScratchDirTest::TearDown();
+    }
+};
 
 // Runs one console dialog (a command handler) in-process on `input` and
 // returns everything it wrote to the console.

@@ -222,14 +222,16 @@ TEST(RunInterrupt, InterruptStopsATraceRunAndTheTracePromptReturns) {
 
 // ---- the progress display on a terminal ----------------------------------
 
-void runEndlessLoopToTheLimit() {
+// R on a machine whose CM 0 jumps to itself: the run ends only at the step
+// limit typed at its prompt, or by an interrupt when no limit is used.
+void runEndlessLoop() {
     resetMachine();
     storeCM(0, jumpWord(0));
     runCommand();
 }
 
 TEST(RunOnTerminal, LastProgressTextComesBeforeTheClosingLines) {
-    Child child = startOnTerminal(runEndlessLoopToTheLimit);
+    Child child = startOnTerminal(runEndlessLoop);
     ASSERT_GT(child.pid, 0);
     child.write("0\n32767\n");
     int status = child.finish();
@@ -265,14 +267,8 @@ TEST(RunOnTerminal, OutputOfAStepFollowsTheProgressTextShownBeforeIt) {
     EXPECT_EQ(child.seen.substr(child.seen.size() - tail.size()), tail) << child.seen;
 }
 
-void runEndlessLoopWithoutLimit() {
-    resetMachine();
-    storeCM(0, jumpWord(0));
-    runCommand();
-}
-
 TEST(RunOnTerminal, CounterIsShownWhileTheRunGoesOnAndAnInterruptEndsIt) {
-    Child child = startOnTerminal(runEndlessLoopWithoutLimit);
+    Child child = startOnTerminal(runEndlessLoop);
     ASSERT_GT(child.pid, 0);
     child.write("0\n-12345\n");
     ASSERT_TRUE(child.readUntil(displayOn));

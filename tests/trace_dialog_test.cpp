@@ -22,10 +22,7 @@ const std::string fullHeader =
     "CMAR MAR  C   PC   IR  ZNCOCT FSR  R0   R1   R2   R3   R4   R5   R6   R7  LBUS RBUS ABUS SBUS IOBUS \n";
 const std::string unknownDeviceReport = errorReport(7, " ILLEGAL INPUT COMMAND OR DATA !");
 
-class TraceDialog : public ::testing::Test {
-protected:
-    void SetUp() override { resetMachine(); }
-};
+using TraceDialog = FreshMachineTest;
 
 TEST_F(TraceDialog, TraceCommandChoicesAndEnd) {
     std::string out = runSession("T\nx\na\n\nd\n.\n.\nT\n\nE\n");
@@ -131,17 +128,7 @@ TEST_F(TraceDialog, UnknownDeviceIsReportedAndChangesNothing) {
     EXPECT_EQ(traceRegisters, 0u);
 }
 
-class TraceDialogFiles : public ScratchDirTest {
-protected:
-    void SetUp() override {
-        ScratchDirTest::SetUp();
-        resetMachine();
-    }
-    void TearDown() override {
-        resetMachine();   // closes the listing file before the directory goes
-        ScratchDirTest::TearDown();
-    }
-};
+using TraceDialogFiles = FreshMachineScratchDirTest;
 
 TEST_F(TraceDialogFiles, ItemDisplayStaysOnTheConsoleWhileTheListingFileIsOpen) {
     std::string out = runSession("F\nlist.txt\nY\nT\nD\nD\n\n\nE\n");

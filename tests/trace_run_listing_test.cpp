@@ -46,17 +46,8 @@ void randomState(std::mt19937& random) {
     for (uint8_t* flag : {&m.ZER, &m.NEG, &m.CRY, &m.OVR, &m.CZ, &m.T}) *flag = uint8_t(random() % 2);
 }
 
-class TraceRunListing : public ScratchDirTest {
+class TraceRunListing : public FreshMachineScratchDirTest {
 protected:
-    void SetUp() override {
-        ScratchDirTest::SetUp();
-        resetMachine();
-    }
-    void TearDown() override {
-        resetMachine();   // closes the listing file before the directory goes
-        ScratchDirTest::TearDown();
-    }
-
     // Lists `steps` random states both ways; returns {laid out, afresh}.
     std::pair<std::string, std::string> listBothWays(std::mt19937& random, int steps) {
         std::string laidOut;

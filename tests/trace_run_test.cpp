@@ -25,10 +25,7 @@ const std::string endDialog = tPrompt + "\r\n";
 // The pair of lines the initial selection lists for one step.
 std::string cmarPair(const char* cmar) { return std::string("CMAR \n") + cmar + "  \n"; }
 
-class TraceRun : public ::testing::Test {
-protected:
-    void SetUp() override { resetMachine(); }
-};
+using TraceRun = FreshMachineTest;
 
 TEST_F(TraceRun, InitialSelectionListsCmarAfterEveryStep) {
     loadHaltAtThirdStep();
@@ -133,17 +130,7 @@ TEST_F(TraceRun, CntContinuesWhereTheRunCommandStopped) {
                                                    stepsUsedLine(2));
 }
 
-class TraceRunFiles : public ScratchDirTest {
-protected:
-    void SetUp() override {
-        ScratchDirTest::SetUp();
-        resetMachine();
-    }
-    void TearDown() override {
-        resetMachine();   // closes the listing file before the directory goes
-        ScratchDirTest::TearDown();
-    }
-};
+using TraceRunFiles = FreshMachineScratchDirTest;
 
 TEST_F(TraceRunFiles, ListingGoesToTheFileAndMessagesStayOnTheConsole) {
     storeCM(0, nopWord());
