@@ -99,11 +99,14 @@ inline unsigned borrowIn(const MicroFields& f, uint8_t cry) {
 
 // ADD: LBUS + RBUS + carry-in. CRY is the carry out of bit 0; OVR is set
 // when both operands have the same sign and the result has the other.
-inline void aluAdd(unsigned l, unsigned r) {
+// `withCarryIn` false: the caller knows the word has no carry-in (a plain
+// step), so the plan is not looked at.
+template <bool withCarryIn = true>
+[[gnu::always_inline]] inline void aluAdd(unsigned l, unsigned r) {
     MachineState& m = machine;
     uint32_t x = l << 16;
     uint32_t y = r << 16;
-    if (m.fields.plan & carryPlan) [[unlikely]] {
+    if (withCarryIn && (m.fields.plan & carryPlan)) [[unlikely]] {
         x |= 0xFFFFu;   // FFFF + carry-in carries into bit 16
         y |= carryIn(m.fields, m.CRY);
     }
@@ -119,11 +122,12 @@ inline void aluAdd(unsigned l, unsigned r) {
 
 // SUB: LBUS - RBUS - borrow-in. CRY is the borrow out of bit 0; OVR is set
 // when the operands differ in sign and the result's sign differs from LBUS.
-inline void aluSub(unsigned l, unsigned r) {
+template <bool withCarryIn = true>
+[[gnu::always_inline]] inline void aluSub(unsigned l, unsigned r) {
     MachineState& m = machine;
     const uint32_t x = l << 16;
     uint32_t y = r << 16;
-    if (m.fields.plan & carryPlan) [[unlikely]] y |= borrowIn(m.fields, m.CRY);   // 0 - borrow-in borrows from bit 16
+    if (withCarryIn && (m.fields.plan & carryPlan)) [[unlikely]] y |= borrowIn(m.fields, m.CRY);   // 0 - borrow-in borrows from bit 16
     uint32_t difference;
     int32_t signedDifference;
     m.CRY = __builtin_sub_overflow(x, y, &difference);
@@ -135,7 +139,7 @@ inline void aluSub(unsigned l, unsigned r) {
 }
 
 // AND, OR (code 3), XOR and the undefined codes; ALUF 5 has been resolved.
-inline void aluLogic(uint8_t function, unsigned l, unsigned r) {
+[[gnu::always_inline]] inline void aluLogic(uint8_t function, unsigned l, unsigned r) {
     MachineState& m = machine;
     switch (function) {
         case AlufAnd:
@@ -156,8 +160,8 @@ inline void aluLogic(uint8_t function, unsigned l, unsigned r) {
     }
 }
 
-// The ALU with its function known.
-template <uint8_t function>
+// The ALU with its function known; `withCarryIn` as for aluAdd.
+template <uint8_t function, bool withCarryIn = true>
 [[gnu::always_inline]] inline void aluOperateAs() {
     MachineState& m = machine;
     const unsigned l = m.LBUS;
@@ -165,9 +169,9 @@ template <uint8_t function>
     if constexpr (function == AlufPass) {   // OR without flags
         m.ABUS = uint16_t(l | r);
     } else if constexpr (function == AlufAdd) {
-        aluAdd(l, r);
+        aluAdd<withCarryIn>(l, r);
     } else if constexpr (function == AlufSub) {
-        aluSub(l, r);
+        aluSub<withCarryIn>(l, r);
     } else {
         aluLogic(function, l, r);
     }

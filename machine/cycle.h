@@ -106,7 +106,7 @@ template <uint8_t function>
     driveLbusPlain();               // 3
     driveRbusPlain();               // 4
     transferPhase();                // 5
-    aluOperateAs<function>();       // 6
+    aluOperateAs<function, false>();   // 6: no carry-in
     shiftPlain();                   // 7
     storeSbusPlain();               // 8
     updateCZ();                     // 9: no special function
@@ -139,8 +139,10 @@ template <uint8_t function>
         case StepPlainPass:
             executePlainPhases<AlufPass>(address);
             break;
-        default:
+        case StepPhases:
             executePhases();
             break;
+        default:   // storeCM gives every word one of the kinds above
+            __builtin_unreachable();
     }
 }

@@ -16,7 +16,7 @@
 // Completes the memory request and the device transfer of the previous
 // microinstruction. A read needs nothing more here: its word was taken in
 // this step's LBUS phase, which comes first.
-inline void completePendingTransfers() {
+[[gnu::always_inline]] inline void completePendingTransfers() {
     MachineState& m = machine;
     if (m.memState == MemWrite) {
         if (m.MAR < memoryWords) [[likely]] {
@@ -30,7 +30,7 @@ inline void completePendingTransfers() {
 }
 
 // This microinstruction's own request: MEMC 0 and 1 load MAR from LBUS.
-inline void requestMemory() {
+[[gnu::always_inline]] inline void requestMemory() {
     MachineState& m = machine;
     const uint8_t control = m.fields.MEMC;
     if (control == MemcNothing) return;
