@@ -122,29 +122,20 @@ void putProgressOf(const StepCounter& counter) {
 template <bool checkBreaks>
 void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
     StepCounter counter = runCounter;   // kept in host registers by the loop
-    int limit = budgetedLimit(fullLimit, counter.stepBlocks);
     uint64_t head = progressHead(counter.stepCount);
     ProgressTail tail = progressTail(counter.stepBlocks);
     uint64_t tail0;
     uint64_t tail1;
-    std::memcpy(&tail0, tail.text, 8);
-    std::memcpy(&tail1, tail.text + 8, 8);
-    size_t textLength = headSize + tail.length;
+    size_t textLength;
+    auto takeTail = [&] {
+        std::memcpy(&tail0, tail.text, 8);
+        std::memcpy(&tail1, tail.text + 8, 8);
+        textLength = headSize + tail.length;
+    };
+    takeTail();
     // The console buffer stays where it is; past this point a text may not fit.
     char* const lastRoom = consoleOut.end - progressRoom;
-    while (runGoesOn(counter.stepCount, limit)) {
-        executeMicroinstruction();
-        if constexpr (checkBreaks) checkBreakPoints();
-        if (countStep(counter)) [[unlikely]] {
-            limit = budgetedLimit(fullLimit, counter.stepBlocks);
-            head = progressHead(0);
-            tail = progressTail(counter.stepBlocks);
-            std::memcpy(&tail0, tail.text, 8);
-            std::memcpy(&tail1, tail.text + 8, 8);
-            textLength = headSize + tail.length;
-        } else {
-            head = advanceHead(head);
-        }
+    auto putText = [&]() __attribute__((always_inline)) {
         char* out = consoleOut.pos;
         if (out > lastRoom) {
             consoleFlush();
@@ -154,6 +145,30 @@ void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
         std::memcpy(out + headSize, &tail0, 8);
         std::memcpy(out + headSize + 8, &tail1, 8);
         consoleOut.pos = out + textLength;
+    };
+    auto step = [&]() __attribute__((always_inline)) {
+        executeMicroinstruction();
+        if constexpr (checkBreaks) checkBreakPoints();
+    };
+    for (;;) {
+        const int limit = budgetedLimit(fullLimit, counter.stepBlocks);
+        // A run without a limit wraps stepCount at its 8000th (hex) step,
+        // whose text is formed anew below; every other step counts the head
+        // up in place.
+        const bool wraps = limit == 0x8000;
+        runStepsToLimit(counter, wraps ? 0x7FFF : limit, [&]() __attribute__((always_inline)) {
+            step();
+            head = advanceHead(head);
+            putText();
+        });
+        if (!wraps || counter.stepCount != 0x7FFF || !runNotStopped()) break;
+        step();
+        counter.stepCount = 0;
+        ++counter.stepBlocks;
+        head = progressHead(0);
+        tail = progressTail(counter.stepBlocks);
+        takeTail();
+        putText();
     }
     runCounter = counter;
 }

@@ -61,9 +61,34 @@ inline bool countStep(StepCounter& counter) {
 
 extern volatile std::sig_atomic_t runInterrupted;
 
+// No halt or error, and no interrupt: one test of the two flags together.
+inline bool runNotStopped() { return (machine.stopRequest | runInterrupted) == 0; }
+
 // Whether a run loop takes another step: no halt or error, no interrupt, and
 // stepCount below the limit.
-inline bool runGoesOn(int stepCount, int limit) { return !machine.stopRequest && !runInterrupted && stepCount < limit; }
+inline bool runGoesOn(int stepCount, int limit) { return runNotStopped() && stepCount < limit; }
+
+// Runs steps until the run stops or stepCount reaches `limit`, counting the
+// steps left down instead of testing stepCount and its wrap at every step.
+// stepCount may reach 8000 (hex), the limit of a run without one: the caller
+// then wraps it. `step` is the work of one step.
+template <typename Step>
+[[gnu::always_inline]] inline void runStepsToLimit(StepCounter& counter, int limit, Step step) {
+    int left = limit - counter.stepCount;
+    while (left > 0 && runNotStopped()) {
+        step();
+        --left;
+    }
+    counter.stepCount = limit - left;   // unchanged when it was at the limit already
+}
+
+// The wrap of stepCount when it has reached 8000 (hex): true when it wrapped.
+inline bool wrapStepCount(StepCounter& counter) {
+    if (counter.stepCount != 0x8000) return false;
+    counter.stepCount = 0;
+    ++counter.stepBlocks;
+    return true;
+}
 
 // What a run shows while it goes (the counter on a terminal, the listing of
 // a trace run) reaches the console a few times a second: the loops ask at

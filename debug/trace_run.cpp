@@ -21,18 +21,17 @@ constexpr const char* savingLine = " SAVING TO DISK\n";
 template <bool listEveryStep, bool checkBreaks>
 void traceSteps(StepCounter& runCounter, const int fullLimit) {
     StepCounter counter = runCounter;   // kept in host registers by the loop
-    int limit = budgetedLimit(fullLimit, counter.stepBlocks);
     ShowClock clock;
-    while (runGoesOn(counter.stepCount, limit)) {
-        executeMicroinstruction();
-        // The listing of the step comes before its break message.
-        if (listEveryStep || pointAt(tracePointCountAt, machine.CMAR)) listTraceRunStep();
-        if constexpr (checkBreaks) checkBreakPoints();
-        if (countStep(counter)) [[unlikely]] {
-            limit = budgetedLimit(fullLimit, counter.stepBlocks);
-            if (clock.due()) consoleFlush();
-        }
-    }
+    do {
+        runStepsToLimit(counter, budgetedLimit(fullLimit, counter.stepBlocks), []() __attribute__((always_inline)) {
+            executeMicroinstruction();
+            // The listing of the step comes before its break message.
+            if (listEveryStep || pointAt(tracePointCountAt, machine.CMAR)) listTraceRunStep();
+            if constexpr (checkBreaks) checkBreakPoints();
+        });
+        if (!wrapStepCount(counter)) break;
+        if (clock.due()) consoleFlush();
+    } while (true);
     runCounter = counter;
 }
 

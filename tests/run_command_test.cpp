@@ -225,6 +225,32 @@ TEST_F(RunCommand, ProgressShowsTheWrapCountAfter8000HexSteps) {
     EXPECT_EQ(machine.CMAR, 3);
 }
 
+TEST_F(RunCommand, AHaltAtTheWrappingStepEndsTheRunWithItsWrappedCount) {
+    // CM 0: R0 := R0 + R1; CM 1: back to 0 until ZER; CM 2: halt. From CM 1
+    // with R0 = C001: 1 + 3FFF x 2 steps, then the halt is step 8000 (hex),
+    // the one that wraps stepCount.
+    Micro add = runStep();
+    add.LSRC = 0;
+    add.RSRC = 1;
+    add.ALUF = 0;
+    add.SDST = 0;
+    Micro loop = runStep();
+    loop.SEQ = 4;
+    loop.COND = 0;
+    loop.ADRS = 0;
+    storeCM(0, encode(add));
+    storeCM(1, encode(loop));
+    storeCM(2, haltWord());
+    machine.R[0] = 0xC001;
+    machine.R[1] = 1;
+    std::string out = runDialog("1\n-12345\n", runCommand);
+    std::string expected = prompts + runNoLimitLine + runOpening + progressTexts(1, 32767) + "       0(1)\r" +
+                           runClosing(stepsUsedLine(0));
+    EXPECT_TRUE(out == expected) << "output differs from the expected "
+                                 << expected.size() << " bytes; its last 80: " << out.substr(out.size() - 80);
+    EXPECT_EQ(machine.CMAR, 3);
+}
+
 using RunCommandFiles = FreshMachineScratchDirTest;
 
 TEST_F(RunCommandFiles, PrinterOutputIsOnDiskWhenTheRunEnds) {
