@@ -105,8 +105,16 @@ struct MachineState {
     uint16_t R[8];
     uint16_t PC, IR, MAR, FSR;
     uint16_t LBUS, RBUS, ABUS, SBUS, IOBUS;
+    // The four ALU flags do not lie side by side: the compiler would pack
+    // the four results into one wider store, which takes more host
+    // instructions than storing each flag where the ALU sets it.
+    uint8_t ZER;
     uint8_t C;
-    uint8_t ZER, NEG, CRY, OVR, CZ, T;
+    uint8_t NEG;
+    uint8_t T;
+    uint8_t CRY;
+    uint8_t CZ;
+    uint8_t OVR;
     uint16_t zeroWord;        // stays 0: the source of LSRC 15 and RSRC 15
     uint16_t discardedWord;   // where SBUS goes for SDST 15
 
