@@ -98,18 +98,28 @@ inline void performSpecial(uint8_t spec) {
 
 // The nine phases of the microinstruction at `address` (within CM), whose
 // phases 3, 4 and 6-9 have only their plain case to do (stepKindOf), with
-// the ALU function known.
-template <uint8_t function>
+// the ALU function known. `next`: the word goes on to CMAR + 1 and requests
+// no memory transfer, so phase 2 needs no look at SEQ and phase 5 only
+// completes what the previous step requested.
+template <uint8_t function, bool next>
 [[gnu::always_inline]] inline void executePlainPhases(uint32_t address) {
-    fetchFromCM(address);           // 1
-    nextAddress();                  // 2
-    driveLbusPlain();               // 3
-    driveRbusPlain();               // 4
-    transferPhase();                // 5
-    aluOperateAs<function, false>();   // 6: no carry-in
-    shiftPlain();                   // 7
-    storeSbusPlain();               // 8
-    updateCZ();                     // 9: no special function
+    fetchFromCM(address);                 // 1
+    if constexpr (next) {
+        machine.CMAR = int32_t(address) + 1;   // 2
+    } else {
+        nextAddress();
+    }
+    driveLbusPlain();                     // 3
+    driveRbusPlain();                     // 4
+    if constexpr (next) {
+        completeTransfers();              // 5
+    } else {
+        transferPhase();
+    }
+    aluOperateAs<function, false>();      // 6: no carry-in
+    shiftPlain();                         // 7
+    storeSbusPlain();                     // 8
+    updateCZ();                           // 9: no special function
 }
 
 // Leaves CMAR at the microinstruction that follows; errors and halts raise
@@ -120,29 +130,21 @@ template <uint8_t function>
     MachineState& m = machine;
     const uint32_t address = uint32_t(m.CMAR);   // a negative CMAR fails the test too
     const uint8_t kind = address < uint32_t(memoryWords) ? m.stepKindCM[address] : uint8_t(StepPhases);
-    switch (kind) {
-        case StepPlainAdd:
-            executePlainPhases<AlufAdd>(address);
-            break;
-        case StepPlainSub:
-            executePlainPhases<AlufSub>(address);
-            break;
-        case StepPlainAnd:
-            executePlainPhases<AlufAnd>(address);
-            break;
-        case StepPlainOr:
-            executePlainPhases<AlufOr>(address);
-            break;
-        case StepPlainXor:
-            executePlainPhases<AlufXor>(address);
-            break;
-        case StepPlainPass:
-            executePlainPhases<AlufPass>(address);
-            break;
-        case StepPhases:
-            executePhases();
-            break;
-        default:   // storeCM gives every word one of the kinds above
-            __builtin_unreachable();
+    // All sixteen values of the four bits have a case, so the switch needs
+    // no range test; storeCM gives no word the three unused ones.
+    switch (kind & 15u) {
+        case StepPlainAdd: executePlainPhases<AlufAdd, false>(address); break;
+        case StepPlainSub: executePlainPhases<AlufSub, false>(address); break;
+        case StepPlainAnd: executePlainPhases<AlufAnd, false>(address); break;
+        case StepPlainOr: executePlainPhases<AlufOr, false>(address); break;
+        case StepPlainXor: executePlainPhases<AlufXor, false>(address); break;
+        case StepPlainPass: executePlainPhases<AlufPass, false>(address); break;
+        case StepPlainNextAdd: executePlainPhases<AlufAdd, true>(address); break;
+        case StepPlainNextSub: executePlainPhases<AlufSub, true>(address); break;
+        case StepPlainNextAnd: executePlainPhases<AlufAnd, true>(address); break;
+        case StepPlainNextOr: executePlainPhases<AlufOr, true>(address); break;
+        case StepPlainNextXor: executePlainPhases<AlufXor, true>(address); break;
+        case StepPlainNextPass: executePlainPhases<AlufPass, true>(address); break;
+        default: executePhases(); break;   // StepPhases
     }
 }

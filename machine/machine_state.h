@@ -231,7 +231,9 @@ inline uint8_t machineByte(uint8_t place) { return reinterpret_cast<const uint8_
 // whose phases 3, 4 and 6-9 all have only their plain case to do (no work
 // bit, no carry-in) and whose ALU function is one of
 // ADD, SUB, AND, OR, XOR and OR without flags: the step then goes straight to
-// the plain cases and the code of that ALU function.
+// the plain cases and the code of that ALU function. The StepPlainNext kinds
+// are those words that also go on to CMAR + 1 and request no memory
+// transfer, whose step skips the sequencer's and the request's tests too.
 enum StepKind : uint8_t {
     StepPhases,
     StepPlainAdd,
@@ -240,20 +242,30 @@ enum StepKind : uint8_t {
     StepPlainOr,
     StepPlainXor,
     StepPlainPass,
+    stepPlainNext = 8,   // added to a plain kind
+    StepPlainNextAdd = stepPlainNext + StepPlainAdd,
+    StepPlainNextSub,
+    StepPlainNextAnd,
+    StepPlainNextOr,
+    StepPlainNextXor,
+    StepPlainNextPass,
 };
 
 constexpr uint8_t stepKindOf(const MicroFields& f) {
     constexpr uint8_t work = WorkLbus | WorkRbus | WorkShift | WorkStore | WorkSpecial | carryPlan;
     if ((f.plan & work) != 0) return StepPhases;
+    uint8_t kind;
     switch (f.ALUF) {
-        case AlufAdd: return StepPlainAdd;
-        case AlufSub: return StepPlainSub;
-        case AlufAnd: return StepPlainAnd;
-        case AlufOr: return StepPlainOr;
-        case AlufXor: return StepPlainXor;
-        case AlufPass: return StepPlainPass;
+        case AlufAdd: kind = StepPlainAdd; break;
+        case AlufSub: kind = StepPlainSub; break;
+        case AlufAnd: kind = StepPlainAnd; break;
+        case AlufOr: kind = StepPlainOr; break;
+        case AlufXor: kind = StepPlainXor; break;
+        case AlufPass: kind = StepPlainPass; break;
         default: return StepPhases;   // ALUF 5 (from IR) and the undefined 6
     }
+    if (f.SEQ == SeqNext && f.MEMC == MemcNothing) kind += stepPlainNext;
+    return kind;
 }
 
 // Stores a CM word and its decoded form.

@@ -42,14 +42,20 @@
     m.memState = control == MemcRead ? MemRead : MemWrite;
 }
 
+// The first half of phase 5, all of it for a microinstruction that requests
+// nothing itself: what the previous one requested, if anything.
+[[gnu::always_inline]] inline void completeTransfers() {
+    const MachineState& m = machine;
+    if (m.memState != MemIdle || m.ioState != IoIdle) completePendingTransfers();
+}
+
 // A request of the previous microinstruction is completed whatever this one
 // does; then this microinstruction's own request. Because that comes last,
 // a step may complete a write with its LBUS and load MAR from the same LBUS,
 // and chained reads load MAR from the word just read.
 [[gnu::always_inline]] inline void transferPhase() {
-    MachineState& m = machine;
-    if (m.memState != MemIdle || m.ioState != IoIdle) completePendingTransfers();
-    if (m.fields.MEMC != MemcNothing) requestMemory();
+    completeTransfers();
+    if (machine.fields.MEMC != MemcNothing) requestMemory();
 }
 
 // SDST 8-11 and the undefined 13, 14.

@@ -15,13 +15,19 @@ TEST_F(EngineTest, StoredWordsGetTheirStepKind) {
         const char* what;
     };
     const Case cases[] = {
-        {{.LSRC = 3, .RSRC = 1, .ALUF = 0, .SDST = 3}, StepPlainAdd, "R3 + R1 to R3"},
-        {{.LSRC = 1, .RSRC = 10, .ALUF = 1, .SDST = 1, .ADRS = 1}, StepPlainSub, "R1 - ADRS to R1"},
-        {{.LSRC = 10, .RSRC = 2, .ALUF = 2, .SDST = 12}, StepPlainAnd, "PC and R2 to PC"},
-        {{.LSRC = 13, .RSRC = 15, .ALUF = 3}, StepPlainOr, "IR or zero"},
-        {{.LSRC = 14, .RSRC = 7, .ALUF = 4, .SDST = 0}, StepPlainXor, "FSR xor R7"},
-        {{}, StepPlainPass, "the idle word"},
-        {{.SEQ = 3, .COND = 0, .ADRS = 0x40}, StepPlainPass, "a branch: the sequencer looks at its fields"},
+        {{.LSRC = 3, .RSRC = 1, .ALUF = 0, .SDST = 3}, StepPlainNextAdd, "R3 + R1 to R3"},
+        {{.LSRC = 1, .RSRC = 10, .ALUF = 1, .SDST = 1, .ADRS = 1}, StepPlainNextSub, "R1 - ADRS to R1"},
+        {{.LSRC = 10, .RSRC = 2, .ALUF = 2, .SDST = 12}, StepPlainNextAnd, "PC and R2 to PC"},
+        {{.LSRC = 13, .RSRC = 15, .ALUF = 3}, StepPlainNextOr, "IR or zero"},
+        {{.LSRC = 14, .RSRC = 7, .ALUF = 4, .SDST = 0}, StepPlainNextXor, "FSR xor R7"},
+        {{}, StepPlainNextPass, "the idle word"},
+        {{.LSRC = 3, .RSRC = 1, .ALUF = 0, .SDST = 3, .SEQ = 3, .ADRS = 0x40}, StepPlainAdd,
+         "an add that branches: the sequencer looks at its fields"},
+        {{.ALUF = 1, .SEQ = 0, .ADRS = 0x12}, StepPlainSub, "a sub that jumps"},
+        {{.ALUF = 2, .SEQ = 1}, StepPlainAnd, "an and that calls"},
+        {{.ALUF = 3, .SEQ = 2}, StepPlainOr, "an or that returns"},
+        {{.ALUF = 4, .SEQ = 9}, StepPlainXor, "undefined SEQ: the sequencer reports it"},
+        {{.SEQ = 3, .COND = 0, .ADRS = 0x40}, StepPlainPass, "a branch"},
         {{.SEQ = 1, .COND = 6}, StepPlainPass, "undefined COND: the sequencer reports it"},
         {{.ALUF = 5}, StepPhases, "ALU function from IR"},
         {{.ALUF = 6}, StepPhases, "undefined ALU function"},
@@ -49,6 +55,8 @@ TEST_F(EngineTest, StoredWordsGetTheirStepKind) {
     storeCM(0x155, encode({.ALUF = 0}));
     storeCM(0x155, encode({.ALUF = 0, .SPEC = 3}));
     EXPECT_EQ(machine.stepKindCM[0x155], StepPhases);
+    storeCM(0x155, encode({.ALUF = 0, .SEQ = 4}));
+    EXPECT_EQ(machine.stepKindCM[0x155], StepPlainAdd);
 }
 
 // Random words and random machine states: one step through
@@ -60,17 +68,20 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
     std::mt19937_64 random(20261215);
     auto pick = [&](uint64_t n) { return unsigned(random() % n); };
     // Half the words keep to the fields of the plain kinds, so that every
-    // one of them is taken many times; the rest are any word at all.
+    // one of them is taken many times (half of those go on to the next
+    // address without a memory request); the rest are any word at all.
     const unsigned plainLbus[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 13, 14, 15};
     const unsigned plainRbus[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 15};
     const unsigned plainSdst[] = {0, 1, 2, 3, 4, 5, 6, 7, 12, 15};
     const unsigned plainAlu[] = {0, 1, 2, 3, 4, 7};
     int plainSteps = 0;
+    int plainNextSteps = 0;
     for (int i = 0; i < 4000; ++i) {
         uint64_t word;
         if (i % 2 == 0) {
             word = encode({.LSRC = plainLbus[pick(13)], .RSRC = plainRbus[pick(10)], .ALUF = plainAlu[pick(6)],
-                           .SHFT = 7, .SDST = plainSdst[pick(10)], .MEMC = pick(4), .SEQ = pick(16), .COND = pick(8),
+                           .SHFT = 7, .SDST = plainSdst[pick(10)], .MEMC = pick(2) ? 3 : pick(4),
+                           .SEQ = pick(2) ? 15 : pick(16), .COND = pick(8),
                            .SPEC = 15, .ADRS = pick(0x200)});
         } else {
             word = random() & cmWordMask;
@@ -95,6 +106,7 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
         machine.CMAR = int32_t(pick(memoryWords));
         storeCM(machine.CMAR, word);
         plainSteps += machine.stepKindCM[machine.CMAR] != StepPhases;
+        plainNextSteps += machine.stepKindCM[machine.CMAR] > stepPlainNext;
 
         std::memcpy(&before, &machine, sizeof machine);
         executeMicroinstruction();
@@ -107,6 +119,7 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
         ASSERT_EQ(std::memcmp(&byKind, &machine, sizeof machine), 0) << std::hex << "word " << word;
     }
     EXPECT_GE(plainSteps, 2000);   // every word of the plain half was taken the plain way
+    EXPECT_GE(plainNextSteps, 400);
 }
 
 }  // namespace
