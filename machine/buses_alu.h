@@ -12,17 +12,22 @@
 // LSRC 12 when no read is pending (error 1) or MAR is outside MM (error 3).
 [[gnu::cold, gnu::noinline]] void reportLbusMemoryFault();
 
+// LSRC 12: the word of the read that the previous microinstruction requested.
+[[gnu::always_inline]] inline void driveLbusFromMemory() {
+    MachineState& m = machine;
+    if (m.memState == MemRead && m.MAR < memoryWords) [[likely]] {
+        m.LBUS = m.MM[m.MAR];
+    } else {
+        reportLbusMemoryFault();
+    }
+}
+
 // LSRC 8, 9 and 12, and the IOBUS load of SPEC 5.
 inline void driveLbusOther() {
     MachineState& m = machine;
     const uint8_t source = m.fields.LSRC;
     if (source == LsrcMemory) {
-        // The word of the read that the previous microinstruction requested.
-        if (m.memState == MemRead && m.MAR < memoryWords) [[likely]] {
-            m.LBUS = m.MM[m.MAR];
-        } else {
-            reportLbusMemoryFault();
-        }
+        driveLbusFromMemory();
     } else if (source == LsrcIrRegister || source == LsrcIrPartner) {
         m.LBUS = irSelectedRegister(irField67(m.IR), source == LsrcIrPartner);
     } else {

@@ -100,8 +100,9 @@ inline void performSpecial(uint8_t spec) {
 // phases 3, 4 and 6-9 have only their plain case to do (stepKindOf), with
 // the ALU function known. `next`: the word goes on to CMAR + 1 and requests
 // no memory transfer, so phase 2 needs no look at SEQ and phase 5 only
-// completes what the previous step requested.
-template <uint8_t function, bool next>
+// completes what the previous step requested. `fromMemory`: LBUS takes the
+// word read from MM.
+template <uint8_t function, bool next, bool fromMemory>
 [[gnu::always_inline]] inline void executePlainPhases(uint32_t address) {
     fetchFromCM(address);                 // 1
     if constexpr (next) {
@@ -109,7 +110,11 @@ template <uint8_t function, bool next>
     } else {
         nextAddress();
     }
-    driveLbusPlain();                     // 3
+    if constexpr (fromMemory) {           // 3
+        driveLbusFromMemory();
+    } else {
+        driveLbusPlain();
+    }
     driveRbusPlain();                     // 4
     if constexpr (next) {
         completeTransfers();              // 5
@@ -130,21 +135,33 @@ template <uint8_t function, bool next>
     MachineState& m = machine;
     const uint32_t address = uint32_t(m.CMAR);   // a negative CMAR fails the test too
     const uint8_t kind = address < uint32_t(memoryWords) ? m.stepKindCM[address] : uint8_t(StepPhases);
-    // All sixteen values of the four bits have a case, so the switch needs
-    // no range test; storeCM gives no word the three unused ones.
-    switch (kind & 15u) {
-        case StepPlainAdd: executePlainPhases<AlufAdd, false>(address); break;
-        case StepPlainSub: executePlainPhases<AlufSub, false>(address); break;
-        case StepPlainAnd: executePlainPhases<AlufAnd, false>(address); break;
-        case StepPlainOr: executePlainPhases<AlufOr, false>(address); break;
-        case StepPlainXor: executePlainPhases<AlufXor, false>(address); break;
-        case StepPlainPass: executePlainPhases<AlufPass, false>(address); break;
-        case StepPlainNextAdd: executePlainPhases<AlufAdd, true>(address); break;
-        case StepPlainNextSub: executePlainPhases<AlufSub, true>(address); break;
-        case StepPlainNextAnd: executePlainPhases<AlufAnd, true>(address); break;
-        case StepPlainNextOr: executePlainPhases<AlufOr, true>(address); break;
-        case StepPlainNextXor: executePlainPhases<AlufXor, true>(address); break;
-        case StepPlainNextPass: executePlainPhases<AlufPass, true>(address); break;
-        default: executePhases(); break;   // StepPhases
+    switch (kind) {
+        case StepPlainAdd: executePlainPhases<AlufAdd, false, false>(address); break;
+        case StepPlainSub: executePlainPhases<AlufSub, false, false>(address); break;
+        case StepPlainAnd: executePlainPhases<AlufAnd, false, false>(address); break;
+        case StepPlainOr: executePlainPhases<AlufOr, false, false>(address); break;
+        case StepPlainXor: executePlainPhases<AlufXor, false, false>(address); break;
+        case StepPlainPass: executePlainPhases<AlufPass, false, false>(address); break;
+        case stepPlainNext + StepPlainAdd: executePlainPhases<AlufAdd, true, false>(address); break;
+        case stepPlainNext + StepPlainSub: executePlainPhases<AlufSub, true, false>(address); break;
+        case stepPlainNext + StepPlainAnd: executePlainPhases<AlufAnd, true, false>(address); break;
+        case stepPlainNext + StepPlainOr: executePlainPhases<AlufOr, true, false>(address); break;
+        case stepPlainNext + StepPlainXor: executePlainPhases<AlufXor, true, false>(address); break;
+        case stepPlainNext + StepPlainPass: executePlainPhases<AlufPass, true, false>(address); break;
+        case stepPlainMemory + StepPlainAdd: executePlainPhases<AlufAdd, false, true>(address); break;
+        case stepPlainMemory + StepPlainSub: executePlainPhases<AlufSub, false, true>(address); break;
+        case stepPlainMemory + StepPlainAnd: executePlainPhases<AlufAnd, false, true>(address); break;
+        case stepPlainMemory + StepPlainOr: executePlainPhases<AlufOr, false, true>(address); break;
+        case stepPlainMemory + StepPlainXor: executePlainPhases<AlufXor, false, true>(address); break;
+        case stepPlainMemory + StepPlainPass: executePlainPhases<AlufPass, false, true>(address); break;
+        case stepPlainMemory + stepPlainNext + StepPlainAdd: executePlainPhases<AlufAdd, true, true>(address); break;
+        case stepPlainMemory + stepPlainNext + StepPlainSub: executePlainPhases<AlufSub, true, true>(address); break;
+        case stepPlainMemory + stepPlainNext + StepPlainAnd: executePlainPhases<AlufAnd, true, true>(address); break;
+        case stepPlainMemory + stepPlainNext + StepPlainOr: executePlainPhases<AlufOr, true, true>(address); break;
+        case stepPlainMemory + stepPlainNext + StepPlainXor: executePlainPhases<AlufXor, true, true>(address); break;
+        case stepPlainMemory + stepPlainNext + StepPlainPass: executePlainPhases<AlufPass, true, true>(address); break;
+        default:   // StepPhases
+            executePhases();
+            break;
     }
 }

@@ -231,9 +231,12 @@ inline uint8_t machineByte(uint8_t place) { return reinterpret_cast<const uint8_
 // whose phases 3, 4 and 6-9 all have only their plain case to do (no work
 // bit, no carry-in) and whose ALU function is one of
 // ADD, SUB, AND, OR, XOR and OR without flags: the step then goes straight to
-// the plain cases and the code of that ALU function. The StepPlainNext kinds
-// are those words that also go on to CMAR + 1 and request no memory
-// transfer, whose step skips the sequencer's and the request's tests too.
+// the plain cases and the code of that ALU function. Two bits are added to
+// the kind of such a word:
+// - stepPlainNext: it also goes on to CMAR + 1 and requests no memory
+//   transfer, so its step skips the sequencer's and the request's tests;
+// - stepPlainMemory: its LBUS comes from the memory read (LSRC 12), its one
+//   phase that is not plain.
 enum StepKind : uint8_t {
     StepPhases,
     StepPlainAdd,
@@ -242,18 +245,16 @@ enum StepKind : uint8_t {
     StepPlainOr,
     StepPlainXor,
     StepPlainPass,
-    stepPlainNext = 8,   // added to a plain kind
-    StepPlainNextAdd = stepPlainNext + StepPlainAdd,
-    StepPlainNextSub,
-    StepPlainNextAnd,
-    StepPlainNextOr,
-    StepPlainNextXor,
-    StepPlainNextPass,
 };
+constexpr uint8_t stepPlainNext = 8;
+constexpr uint8_t stepPlainMemory = 16;
 
 constexpr uint8_t stepKindOf(const MicroFields& f) {
     constexpr uint8_t work = WorkLbus | WorkRbus | WorkShift | WorkStore | WorkSpecial | carryPlan;
-    if ((f.plan & work) != 0) return StepPhases;
+    // LBUS from memory is the one work of LSRC 12 unless SPEC 5 loads IOBUS.
+    const bool lbusFromMemory = f.LSRC == LsrcMemory && f.SPEC != SpecLoadIOBUS;
+    const uint8_t otherWork = f.plan & (lbusFromMemory ? uint8_t(work & ~WorkLbus) : work);
+    if (otherWork != 0) return StepPhases;
     uint8_t kind;
     switch (f.ALUF) {
         case AlufAdd: kind = StepPlainAdd; break;
@@ -264,7 +265,8 @@ constexpr uint8_t stepKindOf(const MicroFields& f) {
         case AlufPass: kind = StepPlainPass; break;
         default: return StepPhases;   // ALUF 5 (from IR) and the undefined 6
     }
-    if (f.SEQ == SeqNext && f.MEMC == MemcNothing) kind += stepPlainNext;
+    if (f.SEQ == SeqNext && f.MEMC == MemcNothing) kind |= stepPlainNext;
+    if (lbusFromMemory) kind |= stepPlainMemory;
     return kind;
 }
 

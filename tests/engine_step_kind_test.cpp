@@ -11,16 +11,16 @@ namespace {
 TEST_F(EngineTest, StoredWordsGetTheirStepKind) {
     struct Case {
         Micro fields;
-        uint8_t kind;
+        int kind;
         const char* what;
     };
     const Case cases[] = {
-        {{.LSRC = 3, .RSRC = 1, .ALUF = 0, .SDST = 3}, StepPlainNextAdd, "R3 + R1 to R3"},
-        {{.LSRC = 1, .RSRC = 10, .ALUF = 1, .SDST = 1, .ADRS = 1}, StepPlainNextSub, "R1 - ADRS to R1"},
-        {{.LSRC = 10, .RSRC = 2, .ALUF = 2, .SDST = 12}, StepPlainNextAnd, "PC and R2 to PC"},
-        {{.LSRC = 13, .RSRC = 15, .ALUF = 3}, StepPlainNextOr, "IR or zero"},
-        {{.LSRC = 14, .RSRC = 7, .ALUF = 4, .SDST = 0}, StepPlainNextXor, "FSR xor R7"},
-        {{}, StepPlainNextPass, "the idle word"},
+        {{.LSRC = 3, .RSRC = 1, .ALUF = 0, .SDST = 3}, stepPlainNext + StepPlainAdd, "R3 + R1 to R3"},
+        {{.LSRC = 1, .RSRC = 10, .ALUF = 1, .SDST = 1, .ADRS = 1}, stepPlainNext + StepPlainSub, "R1 - ADRS to R1"},
+        {{.LSRC = 10, .RSRC = 2, .ALUF = 2, .SDST = 12}, stepPlainNext + StepPlainAnd, "PC and R2 to PC"},
+        {{.LSRC = 13, .RSRC = 15, .ALUF = 3}, stepPlainNext + StepPlainOr, "IR or zero"},
+        {{.LSRC = 14, .RSRC = 7, .ALUF = 4, .SDST = 0}, stepPlainNext + StepPlainXor, "FSR xor R7"},
+        {{}, stepPlainNext + StepPlainPass, "the idle word"},
         {{.LSRC = 3, .RSRC = 1, .ALUF = 0, .SDST = 3, .SEQ = 3, .ADRS = 0x40}, StepPlainAdd,
          "an add that branches: the sequencer looks at its fields"},
         {{.ALUF = 1, .SEQ = 0, .ADRS = 0x12}, StepPlainSub, "a sub that jumps"},
@@ -34,7 +34,15 @@ TEST_F(EngineTest, StoredWordsGetTheirStepKind) {
         {{.LSRC = 1, .MEMC = 0}, StepPlainPass, "read request"},
         {{.LSRC = 2, .ALUF = 0, .MEMC = 1}, StepPlainAdd, "write request"},
         {{.MEMC = 2}, StepPlainPass, "undefined memory control: phase 5 reports it"},
-        {{.LSRC = 12}, StepPhases, "LBUS from memory"},
+        {{.LSRC = 12}, stepPlainMemory + stepPlainNext + StepPlainPass, "LBUS from memory"},
+        {{.LSRC = 12, .RSRC = 1, .ALUF = 0, .SDST = 2, .MEMC = 0}, stepPlainMemory + StepPlainAdd,
+         "memory + R1 to R2, with the next read request"},
+        {{.LSRC = 12, .ALUF = 4, .SEQ = 4, .COND = 1, .ADRS = 0x30}, stepPlainMemory + StepPlainXor,
+         "memory xor zero, and a skip"},
+        {{.LSRC = 12, .SPEC = 5}, StepPhases, "memory to LBUS and IOBUS"},
+        {{.LSRC = 12, .SHFT = 1}, StepPhases, "memory shifted right"},
+        {{.LSRC = 12, .ALUF = 5}, StepPhases, "memory, ALU function from IR"},
+        {{.LSRC = 11, .SPEC = 5}, StepPhases, "IOBUS load from IOBUS"},
         {{.LSRC = 8}, StepPhases, "LBUS by IR"},
         {{.RSRC = 9}, StepPhases, "RBUS by IR"},
         {withConstant({.ALUF = 0}, 0x1234), StepPhases, "constant on RBUS"},
@@ -70,16 +78,17 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
     // Half the words keep to the fields of the plain kinds, so that every
     // one of them is taken many times (half of those go on to the next
     // address without a memory request); the rest are any word at all.
-    const unsigned plainLbus[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 13, 14, 15};
+    const unsigned plainLbus[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15};
     const unsigned plainRbus[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 15};
     const unsigned plainSdst[] = {0, 1, 2, 3, 4, 5, 6, 7, 12, 15};
     const unsigned plainAlu[] = {0, 1, 2, 3, 4, 7};
     int plainSteps = 0;
     int plainNextSteps = 0;
+    int plainMemorySteps = 0;
     for (int i = 0; i < 4000; ++i) {
         uint64_t word;
         if (i % 2 == 0) {
-            word = encode({.LSRC = plainLbus[pick(13)], .RSRC = plainRbus[pick(10)], .ALUF = plainAlu[pick(6)],
+            word = encode({.LSRC = plainLbus[pick(14)], .RSRC = plainRbus[pick(10)], .ALUF = plainAlu[pick(6)],
                            .SHFT = 7, .SDST = plainSdst[pick(10)], .MEMC = pick(2) ? 3 : pick(4),
                            .SEQ = pick(2) ? 15 : pick(16), .COND = pick(8),
                            .SPEC = 15, .ADRS = pick(0x200)});
@@ -106,7 +115,8 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
         machine.CMAR = int32_t(pick(memoryWords));
         storeCM(machine.CMAR, word);
         plainSteps += machine.stepKindCM[machine.CMAR] != StepPhases;
-        plainNextSteps += machine.stepKindCM[machine.CMAR] > stepPlainNext;
+        plainNextSteps += (machine.stepKindCM[machine.CMAR] & stepPlainNext) != 0;
+        plainMemorySteps += (machine.stepKindCM[machine.CMAR] & stepPlainMemory) != 0;
 
         std::memcpy(&before, &machine, sizeof machine);
         executeMicroinstruction();
@@ -120,6 +130,7 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
     }
     EXPECT_GE(plainSteps, 2000);   // every word of the plain half was taken the plain way
     EXPECT_GE(plainNextSteps, 400);
+    EXPECT_GE(plainMemorySteps, 100);
 }
 
 }  // namespace
