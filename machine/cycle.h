@@ -96,17 +96,24 @@ inline void performSpecial(uint8_t spec) {
     specialFunction();   // 9: SPEC; CZ := (C = 0)
 }
 
+// How phase 2 of a plain step finds the next address: by looking at SEQ,
+// CMAR + 1 (stepPlainNext) or the branch on a defined condition
+// (stepPlainBranch). The last two request no memory transfer either.
+enum class PlainSequence { Any, Next, Branch };
+
 // The nine phases of the microinstruction at `address` (within CM), whose
 // phases 3, 4 and 6-9 have only their plain case to do (stepKindOf), with
-// the ALU function known. `next`: the word goes on to CMAR + 1 and requests
-// no memory transfer, so phase 2 needs no look at SEQ and phase 5 only
-// completes what the previous step requested. `fromMemory`: LBUS takes the
-// word read from MM.
-template <uint8_t function, bool next, bool fromMemory>
+// the ALU function known. `sequence` other than Any: phase 5 only completes
+// what the previous step requested. `fromMemory`: LBUS takes the word read
+// from MM.
+template <uint8_t function, PlainSequence sequence, bool fromMemory>
 [[gnu::always_inline]] inline void executePlainPhases(uint32_t address) {
     fetchFromCM(address);                 // 1
-    if constexpr (next) {
-        machine.CMAR = int32_t(address) + 1;   // 2
+    if constexpr (sequence == PlainSequence::Next) {   // 2
+        machine.CMAR = int32_t(address) + 1;
+    } else if constexpr (sequence == PlainSequence::Branch) {
+        const MicroFields& f = machine.fields;
+        branchOnCondition(conditionHolds(f), int32_t(address & ~0x1FFu) + f.ADRS);
     } else {
         nextAddress();
     }
@@ -116,10 +123,10 @@ template <uint8_t function, bool next, bool fromMemory>
         driveLbusPlain();
     }
     driveRbusPlain();                     // 4
-    if constexpr (next) {
-        completeTransfers();              // 5
-    } else {
+    if constexpr (sequence == PlainSequence::Any) {   // 5
         transferPhase();
+    } else {
+        completeTransfers();
     }
     aluOperateAs<function, false>();      // 6: no carry-in
     shiftPlain();                         // 7
@@ -135,31 +142,47 @@ template <uint8_t function, bool next, bool fromMemory>
     MachineState& m = machine;
     const uint32_t address = uint32_t(m.CMAR);   // a negative CMAR fails the test too
     const uint8_t kind = address < uint32_t(memoryWords) ? m.stepKindCM[address] : uint8_t(StepPhases);
+    using enum PlainSequence;
+    constexpr uint8_t next = stepPlainNext;
+    constexpr uint8_t branch = stepPlainBranch;
+    constexpr uint8_t memory = stepPlainMemory;
     switch (kind) {
-        case StepPlainAdd: executePlainPhases<AlufAdd, false, false>(address); break;
-        case StepPlainSub: executePlainPhases<AlufSub, false, false>(address); break;
-        case StepPlainAnd: executePlainPhases<AlufAnd, false, false>(address); break;
-        case StepPlainOr: executePlainPhases<AlufOr, false, false>(address); break;
-        case StepPlainXor: executePlainPhases<AlufXor, false, false>(address); break;
-        case StepPlainPass: executePlainPhases<AlufPass, false, false>(address); break;
-        case stepPlainNext + StepPlainAdd: executePlainPhases<AlufAdd, true, false>(address); break;
-        case stepPlainNext + StepPlainSub: executePlainPhases<AlufSub, true, false>(address); break;
-        case stepPlainNext + StepPlainAnd: executePlainPhases<AlufAnd, true, false>(address); break;
-        case stepPlainNext + StepPlainOr: executePlainPhases<AlufOr, true, false>(address); break;
-        case stepPlainNext + StepPlainXor: executePlainPhases<AlufXor, true, false>(address); break;
-        case stepPlainNext + StepPlainPass: executePlainPhases<AlufPass, true, false>(address); break;
-        case stepPlainMemory + StepPlainAdd: executePlainPhases<AlufAdd, false, true>(address); break;
-        case stepPlainMemory + StepPlainSub: executePlainPhases<AlufSub, false, true>(address); break;
-        case stepPlainMemory + StepPlainAnd: executePlainPhases<AlufAnd, false, true>(address); break;
-        case stepPlainMemory + StepPlainOr: executePlainPhases<AlufOr, false, true>(address); break;
-        case stepPlainMemory + StepPlainXor: executePlainPhases<AlufXor, false, true>(address); break;
-        case stepPlainMemory + StepPlainPass: executePlainPhases<AlufPass, false, true>(address); break;
-        case stepPlainMemory + stepPlainNext + StepPlainAdd: executePlainPhases<AlufAdd, true, true>(address); break;
-        case stepPlainMemory + stepPlainNext + StepPlainSub: executePlainPhases<AlufSub, true, true>(address); break;
-        case stepPlainMemory + stepPlainNext + StepPlainAnd: executePlainPhases<AlufAnd, true, true>(address); break;
-        case stepPlainMemory + stepPlainNext + StepPlainOr: executePlainPhases<AlufOr, true, true>(address); break;
-        case stepPlainMemory + stepPlainNext + StepPlainXor: executePlainPhases<AlufXor, true, true>(address); break;
-        case stepPlainMemory + stepPlainNext + StepPlainPass: executePlainPhases<AlufPass, true, true>(address); break;
+        case StepPlainAdd: executePlainPhases<AlufAdd, Any, false>(address); break;
+        case StepPlainSub: executePlainPhases<AlufSub, Any, false>(address); break;
+        case StepPlainAnd: executePlainPhases<AlufAnd, Any, false>(address); break;
+        case StepPlainOr: executePlainPhases<AlufOr, Any, false>(address); break;
+        case StepPlainXor: executePlainPhases<AlufXor, Any, false>(address); break;
+        case StepPlainPass: executePlainPhases<AlufPass, Any, false>(address); break;
+        case next + StepPlainAdd: executePlainPhases<AlufAdd, Next, false>(address); break;
+        case next + StepPlainSub: executePlainPhases<AlufSub, Next, false>(address); break;
+        case next + StepPlainAnd: executePlainPhases<AlufAnd, Next, false>(address); break;
+        case next + StepPlainOr: executePlainPhases<AlufOr, Next, false>(address); break;
+        case next + StepPlainXor: executePlainPhases<AlufXor, Next, false>(address); break;
+        case next + StepPlainPass: executePlainPhases<AlufPass, Next, false>(address); break;
+        case branch + StepPlainAdd: executePlainPhases<AlufAdd, Branch, false>(address); break;
+        case branch + StepPlainSub: executePlainPhases<AlufSub, Branch, false>(address); break;
+        case branch + StepPlainAnd: executePlainPhases<AlufAnd, Branch, false>(address); break;
+        case branch + StepPlainOr: executePlainPhases<AlufOr, Branch, false>(address); break;
+        case branch + StepPlainXor: executePlainPhases<AlufXor, Branch, false>(address); break;
+        case branch + StepPlainPass: executePlainPhases<AlufPass, Branch, false>(address); break;
+        case memory + StepPlainAdd: executePlainPhases<AlufAdd, Any, true>(address); break;
+        case memory + StepPlainSub: executePlainPhases<AlufSub, Any, true>(address); break;
+        case memory + StepPlainAnd: executePlainPhases<AlufAnd, Any, true>(address); break;
+        case memory + StepPlainOr: executePlainPhases<AlufOr, Any, true>(address); break;
+        case memory + StepPlainXor: executePlainPhases<AlufXor, Any, true>(address); break;
+        case memory + StepPlainPass: executePlainPhases<AlufPass, Any, true>(address); break;
+        case memory + next + StepPlainAdd: executePlainPhases<AlufAdd, Next, true>(address); break;
+        case memory + next + StepPlainSub: executePlainPhases<AlufSub, Next, true>(address); break;
+        case memory + next + StepPlainAnd: executePlainPhases<AlufAnd, Next, true>(address); break;
+        case memory + next + StepPlainOr: executePlainPhases<AlufOr, Next, true>(address); break;
+        case memory + next + StepPlainXor: executePlainPhases<AlufXor, Next, true>(address); break;
+        case memory + next + StepPlainPass: executePlainPhases<AlufPass, Next, true>(address); break;
+        case memory + branch + StepPlainAdd: executePlainPhases<AlufAdd, Branch, true>(address); break;
+        case memory + branch + StepPlainSub: executePlainPhases<AlufSub, Branch, true>(address); break;
+        case memory + branch + StepPlainAnd: executePlainPhases<AlufAnd, Branch, true>(address); break;
+        case memory + branch + StepPlainOr: executePlainPhases<AlufOr, Branch, true>(address); break;
+        case memory + branch + StepPlainXor: executePlainPhases<AlufXor, Branch, true>(address); break;
+        case memory + branch + StepPlainPass: executePlainPhases<AlufPass, Branch, true>(address); break;
         default:   // StepPhases
             executePhases();
             break;

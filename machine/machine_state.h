@@ -231,10 +231,13 @@ inline uint8_t machineByte(uint8_t place) { return reinterpret_cast<const uint8_
 // whose phases 3, 4 and 6-9 all have only their plain case to do (no work
 // bit, no carry-in) and whose ALU function is one of
 // ADD, SUB, AND, OR, XOR and OR without flags: the step then goes straight to
-// the plain cases and the code of that ALU function. Two bits are added to
-// the kind of such a word:
+// the plain cases and the code of that ALU function. Bits are added to the
+// kind of such a word:
 // - stepPlainNext: it also goes on to CMAR + 1 and requests no memory
 //   transfer, so its step skips the sequencer's and the request's tests;
+// - stepPlainBranch: it branches on a defined condition (SEQ 3, 4 or 8,
+//   COND other than 6) and requests no memory transfer, so its step goes
+//   straight to the branch;
 // - stepPlainMemory: its LBUS comes from the memory read (LSRC 12), its one
 //   phase that is not plain.
 enum StepKind : uint8_t {
@@ -247,7 +250,8 @@ enum StepKind : uint8_t {
     StepPlainPass,
 };
 constexpr uint8_t stepPlainNext = 8;
-constexpr uint8_t stepPlainMemory = 16;
+constexpr uint8_t stepPlainBranch = 16;
+constexpr uint8_t stepPlainMemory = 32;
 
 constexpr uint8_t stepKindOf(const MicroFields& f) {
     constexpr uint8_t work = WorkLbus | WorkRbus | WorkShift | WorkStore | WorkSpecial | carryPlan;
@@ -265,7 +269,12 @@ constexpr uint8_t stepKindOf(const MicroFields& f) {
         case AlufPass: kind = StepPlainPass; break;
         default: return StepPhases;   // ALUF 5 (from IR) and the undefined 6
     }
-    if (f.SEQ == SeqNext && f.MEMC == MemcNothing) kind |= stepPlainNext;
+    const bool branch = (f.SEQ == SeqBranchIfTrue || f.SEQ == SeqSkipIfTrue || f.SEQ == SeqRestartIfTrue) &&
+                        f.COND != CondUndefined;
+    if (f.MEMC == MemcNothing) {
+        if (f.SEQ == SeqNext) kind |= stepPlainNext;
+        if (branch) kind |= stepPlainBranch;
+    }
     if (lbusFromMemory) kind |= stepPlainMemory;
     return kind;
 }

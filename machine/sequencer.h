@@ -12,6 +12,12 @@
 [[gnu::cold, gnu::noinline]] void reportStackOverflow();   // error 14
 [[gnu::cold, gnu::noinline]] void reportStackEmpty();      // error 2
 
+// A defined condition (COND other than 6): whether the byte at
+// conditionPlace is set, or for COND 5 and 7 clear.
+[[gnu::always_inline]] inline bool conditionHolds(const MicroFields& f) {
+    return (machineByte(f.conditionPlace) != 0) != ((f.plan & ConditionOnZero) != 0);
+}
+
 // The condition selected by COND: whether the byte at conditionPlace (ZER,
 // NEG, CRY, OVR, T) is set, or for COND 5 and 7 (ConditionOnZero) clear (C
 // itself, not the CZ flag, and the zero word: always). COND 6 is undefined:
@@ -22,7 +28,7 @@
         reportUndefinedCode();
         return false;
     }
-    return (machineByte(f.conditionPlace) != 0) != ((f.plan & ConditionOnZero) != 0);
+    return conditionHolds(f);
 }
 
 // Pushes the return address CMAR + 1; a full stack is left as it is.
@@ -77,6 +83,26 @@ inline void nextAddressOther() {
     }
 }
 
+// SEQ 3, 4 and 8 once their condition is known: SEQ 3 goes to `pageTarget`
+// (page + ADRS) when it holds and on to the next word when not; SEQ 4 goes
+// on when it holds and to the page when not; SEQ 8 restarts at 0 when it
+// holds and goes to the page when not.
+[[gnu::always_inline]] inline void branchOnCondition(bool condition, int32_t pageTarget) {
+    MachineState& m = machine;
+    const uint8_t sequence = m.fields.SEQ;
+    // A branch of the host as well, not a selection of the address by the
+    // flag: the host then predicts where the microprogram goes (a loop's
+    // branch goes the same way again and again) and starts on the next step
+    // before the flag is known. Marked as the likely way, the jump to the
+    // page is kept a branch by the compiler.
+    const bool toPage = condition == (sequence == SeqBranchIfTrue);
+    if (__builtin_expect_with_probability(toPage, true, 0.99)) {
+        m.CMAR = pageTarget;
+    } else {
+        m.CMAR = sequence == SeqRestartIfTrue ? 0 : m.CMAR + 1;
+    }
+}
+
 [[gnu::always_inline]] inline void nextAddress() {
     MachineState& m = machine;
     const MicroFields& f = m.fields;
@@ -92,22 +118,11 @@ inline void nextAddressOther() {
             // and 1 reach CM.
             m.CMAR = f.COND * 0x200 + f.ADRS;
             break;
-        case SeqBranchIfTrue:   // true: page + ADRS, false: next
-        case SeqSkipIfTrue:     // true: next, false: page + ADRS
-        case SeqRestartIfTrue: {   // true: 0, false: page + ADRS
-            // A branch of the host as well, not a selection of the address
-            // by the flag: the host then predicts where the microprogram goes
-            // (a loop's branch goes the same way again and again) and starts
-            // on the next step before the flag is known. Marked as the likely
-            // way, the jump to the page is kept a branch by the compiler.
-            const bool toPage = testCondition() == (f.SEQ == SeqBranchIfTrue);
-            if (__builtin_expect_with_probability(toPage, true, 0.99)) {
-                m.CMAR = pageTarget;
-            } else {
-                m.CMAR = f.SEQ == SeqRestartIfTrue ? 0 : m.CMAR + 1;
-            }
+        case SeqBranchIfTrue:
+        case SeqSkipIfTrue:
+        case SeqRestartIfTrue:
+            branchOnCondition(testCondition(), pageTarget);
             break;
-        }
         default:
             nextAddressOther();
             break;

@@ -21,14 +21,18 @@ TEST_F(EngineTest, StoredWordsGetTheirStepKind) {
         {{.LSRC = 13, .RSRC = 15, .ALUF = 3}, stepPlainNext + StepPlainOr, "IR or zero"},
         {{.LSRC = 14, .RSRC = 7, .ALUF = 4, .SDST = 0}, stepPlainNext + StepPlainXor, "FSR xor R7"},
         {{}, stepPlainNext + StepPlainPass, "the idle word"},
-        {{.LSRC = 3, .RSRC = 1, .ALUF = 0, .SDST = 3, .SEQ = 3, .ADRS = 0x40}, StepPlainAdd,
-         "an add that branches: the sequencer looks at its fields"},
+        {{.LSRC = 3, .RSRC = 1, .ALUF = 0, .SDST = 3, .SEQ = 3, .ADRS = 0x40}, stepPlainBranch + StepPlainAdd,
+         "an add that branches"},
+        {{.ALUF = 1, .SEQ = 4, .COND = 5}, stepPlainBranch + StepPlainSub, "a sub that skips on C = 0"},
+        {{.SEQ = 8, .COND = 7}, stepPlainBranch + StepPlainPass, "a restart on always"},
+        {{.LSRC = 2, .MEMC = 0, .SEQ = 3, .COND = 2}, StepPlainPass,
+         "a branch with a read request: the sequencer and the request look at their fields"},
         {{.ALUF = 1, .SEQ = 0, .ADRS = 0x12}, StepPlainSub, "a sub that jumps"},
         {{.ALUF = 2, .SEQ = 1}, StepPlainAnd, "an and that calls"},
         {{.ALUF = 3, .SEQ = 2}, StepPlainOr, "an or that returns"},
         {{.ALUF = 4, .SEQ = 9}, StepPlainXor, "undefined SEQ: the sequencer reports it"},
-        {{.SEQ = 3, .COND = 0, .ADRS = 0x40}, StepPlainPass, "a branch"},
-        {{.SEQ = 1, .COND = 6}, StepPlainPass, "undefined COND: the sequencer reports it"},
+        {{.SEQ = 3, .COND = 6}, StepPlainPass, "a branch on the undefined COND: the sequencer reports it"},
+        {{.SEQ = 1, .COND = 6}, StepPlainPass, "a call with COND 6, which it takes as an address"},
         {{.ALUF = 5}, StepPhases, "ALU function from IR"},
         {{.ALUF = 6}, StepPhases, "undefined ALU function"},
         {{.LSRC = 1, .MEMC = 0}, StepPlainPass, "read request"},
@@ -37,7 +41,7 @@ TEST_F(EngineTest, StoredWordsGetTheirStepKind) {
         {{.LSRC = 12}, stepPlainMemory + stepPlainNext + StepPlainPass, "LBUS from memory"},
         {{.LSRC = 12, .RSRC = 1, .ALUF = 0, .SDST = 2, .MEMC = 0}, stepPlainMemory + StepPlainAdd,
          "memory + R1 to R2, with the next read request"},
-        {{.LSRC = 12, .ALUF = 4, .SEQ = 4, .COND = 1, .ADRS = 0x30}, stepPlainMemory + StepPlainXor,
+        {{.LSRC = 12, .ALUF = 4, .SEQ = 4, .COND = 1, .ADRS = 0x30}, stepPlainMemory + stepPlainBranch + StepPlainXor,
          "memory xor zero, and a skip"},
         {{.LSRC = 12, .SPEC = 5}, StepPhases, "memory to LBUS and IOBUS"},
         {{.LSRC = 12, .SHFT = 1}, StepPhases, "memory shifted right"},
@@ -63,7 +67,7 @@ TEST_F(EngineTest, StoredWordsGetTheirStepKind) {
     storeCM(0x155, encode({.ALUF = 0}));
     storeCM(0x155, encode({.ALUF = 0, .SPEC = 3}));
     EXPECT_EQ(machine.stepKindCM[0x155], StepPhases);
-    storeCM(0x155, encode({.ALUF = 0, .SEQ = 4}));
+    storeCM(0x155, encode({.ALUF = 0, .SEQ = 5}));
     EXPECT_EQ(machine.stepKindCM[0x155], StepPlainAdd);
 }
 
@@ -76,21 +80,32 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
     std::mt19937_64 random(20261215);
     auto pick = [&](uint64_t n) { return unsigned(random() % n); };
     // Half the words keep to the fields of the plain kinds, so that every
-    // one of them is taken many times (half of those go on to the next
-    // address without a memory request); the rest are any word at all.
+    // one of them is taken many times (many of those go on to the next
+    // address or branch, with and without a memory request); the rest are
+    // any word at all.
     const unsigned plainLbus[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15};
     const unsigned plainRbus[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 15};
     const unsigned plainSdst[] = {0, 1, 2, 3, 4, 5, 6, 7, 12, 15};
     const unsigned plainAlu[] = {0, 1, 2, 3, 4, 7};
     int plainSteps = 0;
+    // The next word, a branch (SEQ 3, 4, 8) or any SEQ, a third each.
+    auto pickSequence = [&] {
+        const unsigned branches[] = {3, 4, 8};
+        switch (pick(3)) {
+            case 0: return 15u;
+            case 1: return branches[pick(3)];
+            default: return pick(16);
+        }
+    };
     int plainNextSteps = 0;
+    int plainBranchSteps = 0;
     int plainMemorySteps = 0;
     for (int i = 0; i < 4000; ++i) {
         uint64_t word;
         if (i % 2 == 0) {
             word = encode({.LSRC = plainLbus[pick(14)], .RSRC = plainRbus[pick(10)], .ALUF = plainAlu[pick(6)],
                            .SHFT = 7, .SDST = plainSdst[pick(10)], .MEMC = pick(2) ? 3 : pick(4),
-                           .SEQ = pick(2) ? 15 : pick(16), .COND = pick(8),
+                           .SEQ = pickSequence(), .COND = pick(8),
                            .SPEC = 15, .ADRS = pick(0x200)});
         } else {
             word = random() & cmWordMask;
@@ -116,6 +131,7 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
         storeCM(machine.CMAR, word);
         plainSteps += machine.stepKindCM[machine.CMAR] != StepPhases;
         plainNextSteps += (machine.stepKindCM[machine.CMAR] & stepPlainNext) != 0;
+        plainBranchSteps += (machine.stepKindCM[machine.CMAR] & stepPlainBranch) != 0;
         plainMemorySteps += (machine.stepKindCM[machine.CMAR] & stepPlainMemory) != 0;
 
         std::memcpy(&before, &machine, sizeof machine);
@@ -129,7 +145,8 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
         ASSERT_EQ(std::memcmp(&byKind, &machine, sizeof machine), 0) << std::hex << "word " << word;
     }
     EXPECT_GE(plainSteps, 2000);   // every word of the plain half was taken the plain way
-    EXPECT_GE(plainNextSteps, 400);
+    EXPECT_GE(plainNextSteps, 300);
+    EXPECT_GE(plainBranchSteps, 300);
     EXPECT_GE(plainMemorySteps, 100);
 }
 
