@@ -96,26 +96,21 @@ inline void performSpecial(uint8_t spec) {
     specialFunction();   // 9: SPEC; CZ := (C = 0)
 }
 
-// How phase 2 of a plain step finds the next address: by looking at SEQ,
-// CMAR + 1 (stepPlainNext) or the branch on a defined condition
-// (stepPlainBranch). The last two request no memory transfer either.
-enum class PlainSequence { Any, Next, Branch };
-
 // The nine phases of the microinstruction at `address` (within CM), whose
 // phases 3, 4 and 6-9 have only their plain case to do (stepKindOf), with
-// the ALU function known. `sequence` other than Any: phase 5 only completes
-// what the previous step requested. `fromMemory`: LBUS takes the word read
-// from MM.
+// the ALU function known, phases 2 and 5 as `sequence` says, and LBUS from
+// the word read from MM when `fromMemory`.
 template <uint8_t function, PlainSequence sequence, bool fromMemory>
 [[gnu::always_inline]] inline void executePlainPhases(uint32_t address) {
+    using enum PlainSequence;
     fetchFromCM(address);                 // 1
-    if constexpr (sequence == PlainSequence::Next) {   // 2
-        machine.CMAR = int32_t(address) + 1;
-    } else if constexpr (sequence == PlainSequence::Branch) {
+    if constexpr (sequence == Any) {      // 2
+        nextAddress();
+    } else if constexpr (sequence == Branch) {
         const MicroFields& f = machine.fields;
         branchOnCondition(conditionHolds(f), int32_t(address & ~0x1FFu) + f.ADRS);
     } else {
-        nextAddress();
+        machine.CMAR = int32_t(address) + 1;
     }
     if constexpr (fromMemory) {           // 3
         driveLbusFromMemory();
@@ -123,10 +118,12 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
         driveLbusPlain();
     }
     driveRbusPlain();                     // 4
-    if constexpr (sequence == PlainSequence::Any) {   // 5
+    if constexpr (sequence == Any) {      // 5
         transferPhase();
     } else {
         completeTransfers();
+        if constexpr (sequence == NextRead) requestMemoryAs<MemRead>();
+        if constexpr (sequence == NextWrite) requestMemoryAs<MemWrite>();
     }
     aluOperateAs<function, false>();      // 6: no carry-in
     shiftPlain();                         // 7
@@ -143,46 +140,67 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
     const uint32_t address = uint32_t(m.CMAR);   // a negative CMAR fails the test too
     const uint8_t kind = address < uint32_t(memoryWords) ? m.stepKindCM[address] : uint8_t(StepPhases);
     using enum PlainSequence;
-    constexpr uint8_t next = stepPlainNext;
-    constexpr uint8_t branch = stepPlainBranch;
-    constexpr uint8_t memory = stepPlainMemory;
     switch (kind) {
-        case StepPlainAdd: executePlainPhases<AlufAdd, Any, false>(address); break;
-        case StepPlainSub: executePlainPhases<AlufSub, Any, false>(address); break;
-        case StepPlainAnd: executePlainPhases<AlufAnd, Any, false>(address); break;
-        case StepPlainOr: executePlainPhases<AlufOr, Any, false>(address); break;
-        case StepPlainXor: executePlainPhases<AlufXor, Any, false>(address); break;
-        case StepPlainPass: executePlainPhases<AlufPass, Any, false>(address); break;
-        case next + StepPlainAdd: executePlainPhases<AlufAdd, Next, false>(address); break;
-        case next + StepPlainSub: executePlainPhases<AlufSub, Next, false>(address); break;
-        case next + StepPlainAnd: executePlainPhases<AlufAnd, Next, false>(address); break;
-        case next + StepPlainOr: executePlainPhases<AlufOr, Next, false>(address); break;
-        case next + StepPlainXor: executePlainPhases<AlufXor, Next, false>(address); break;
-        case next + StepPlainPass: executePlainPhases<AlufPass, Next, false>(address); break;
-        case branch + StepPlainAdd: executePlainPhases<AlufAdd, Branch, false>(address); break;
-        case branch + StepPlainSub: executePlainPhases<AlufSub, Branch, false>(address); break;
-        case branch + StepPlainAnd: executePlainPhases<AlufAnd, Branch, false>(address); break;
-        case branch + StepPlainOr: executePlainPhases<AlufOr, Branch, false>(address); break;
-        case branch + StepPlainXor: executePlainPhases<AlufXor, Branch, false>(address); break;
-        case branch + StepPlainPass: executePlainPhases<AlufPass, Branch, false>(address); break;
-        case memory + StepPlainAdd: executePlainPhases<AlufAdd, Any, true>(address); break;
-        case memory + StepPlainSub: executePlainPhases<AlufSub, Any, true>(address); break;
-        case memory + StepPlainAnd: executePlainPhases<AlufAnd, Any, true>(address); break;
-        case memory + StepPlainOr: executePlainPhases<AlufOr, Any, true>(address); break;
-        case memory + StepPlainXor: executePlainPhases<AlufXor, Any, true>(address); break;
-        case memory + StepPlainPass: executePlainPhases<AlufPass, Any, true>(address); break;
-        case memory + next + StepPlainAdd: executePlainPhases<AlufAdd, Next, true>(address); break;
-        case memory + next + StepPlainSub: executePlainPhases<AlufSub, Next, true>(address); break;
-        case memory + next + StepPlainAnd: executePlainPhases<AlufAnd, Next, true>(address); break;
-        case memory + next + StepPlainOr: executePlainPhases<AlufOr, Next, true>(address); break;
-        case memory + next + StepPlainXor: executePlainPhases<AlufXor, Next, true>(address); break;
-        case memory + next + StepPlainPass: executePlainPhases<AlufPass, Next, true>(address); break;
-        case memory + branch + StepPlainAdd: executePlainPhases<AlufAdd, Branch, true>(address); break;
-        case memory + branch + StepPlainSub: executePlainPhases<AlufSub, Branch, true>(address); break;
-        case memory + branch + StepPlainAnd: executePlainPhases<AlufAnd, Branch, true>(address); break;
-        case memory + branch + StepPlainOr: executePlainPhases<AlufOr, Branch, true>(address); break;
-        case memory + branch + StepPlainXor: executePlainPhases<AlufXor, Branch, true>(address); break;
-        case memory + branch + StepPlainPass: executePlainPhases<AlufPass, Branch, true>(address); break;
+        case plainKind(StepPlainAdd, Any, false): executePlainPhases<AlufAdd, Any, false>(address); break;
+        case plainKind(StepPlainSub, Any, false): executePlainPhases<AlufSub, Any, false>(address); break;
+        case plainKind(StepPlainAnd, Any, false): executePlainPhases<AlufAnd, Any, false>(address); break;
+        case plainKind(StepPlainOr, Any, false): executePlainPhases<AlufOr, Any, false>(address); break;
+        case plainKind(StepPlainXor, Any, false): executePlainPhases<AlufXor, Any, false>(address); break;
+        case plainKind(StepPlainPass, Any, false): executePlainPhases<AlufPass, Any, false>(address); break;
+        case plainKind(StepPlainAdd, Next, false): executePlainPhases<AlufAdd, Next, false>(address); break;
+        case plainKind(StepPlainSub, Next, false): executePlainPhases<AlufSub, Next, false>(address); break;
+        case plainKind(StepPlainAnd, Next, false): executePlainPhases<AlufAnd, Next, false>(address); break;
+        case plainKind(StepPlainOr, Next, false): executePlainPhases<AlufOr, Next, false>(address); break;
+        case plainKind(StepPlainXor, Next, false): executePlainPhases<AlufXor, Next, false>(address); break;
+        case plainKind(StepPlainPass, Next, false): executePlainPhases<AlufPass, Next, false>(address); break;
+        case plainKind(StepPlainAdd, Branch, false): executePlainPhases<AlufAdd, Branch, false>(address); break;
+        case plainKind(StepPlainSub, Branch, false): executePlainPhases<AlufSub, Branch, false>(address); break;
+        case plainKind(StepPlainAnd, Branch, false): executePlainPhases<AlufAnd, Branch, false>(address); break;
+        case plainKind(StepPlainOr, Branch, false): executePlainPhases<AlufOr, Branch, false>(address); break;
+        case plainKind(StepPlainXor, Branch, false): executePlainPhases<AlufXor, Branch, false>(address); break;
+        case plainKind(StepPlainPass, Branch, false): executePlainPhases<AlufPass, Branch, false>(address); break;
+        case plainKind(StepPlainAdd, NextRead, false): executePlainPhases<AlufAdd, NextRead, false>(address); break;
+        case plainKind(StepPlainSub, NextRead, false): executePlainPhases<AlufSub, NextRead, false>(address); break;
+        case plainKind(StepPlainAnd, NextRead, false): executePlainPhases<AlufAnd, NextRead, false>(address); break;
+        case plainKind(StepPlainOr, NextRead, false): executePlainPhases<AlufOr, NextRead, false>(address); break;
+        case plainKind(StepPlainXor, NextRead, false): executePlainPhases<AlufXor, NextRead, false>(address); break;
+        case plainKind(StepPlainPass, NextRead, false): executePlainPhases<AlufPass, NextRead, false>(address); break;
+        case plainKind(StepPlainAdd, NextWrite, false): executePlainPhases<AlufAdd, NextWrite, false>(address); break;
+        case plainKind(StepPlainSub, NextWrite, false): executePlainPhases<AlufSub, NextWrite, false>(address); break;
+        case plainKind(StepPlainAnd, NextWrite, false): executePlainPhases<AlufAnd, NextWrite, false>(address); break;
+        case plainKind(StepPlainOr, NextWrite, false): executePlainPhases<AlufOr, NextWrite, false>(address); break;
+        case plainKind(StepPlainXor, NextWrite, false): executePlainPhases<AlufXor, NextWrite, false>(address); break;
+        case plainKind(StepPlainPass, NextWrite, false): executePlainPhases<AlufPass, NextWrite, false>(address); break;
+        case plainKind(StepPlainAdd, Any, true): executePlainPhases<AlufAdd, Any, true>(address); break;
+        case plainKind(StepPlainSub, Any, true): executePlainPhases<AlufSub, Any, true>(address); break;
+        case plainKind(StepPlainAnd, Any, true): executePlainPhases<AlufAnd, Any, true>(address); break;
+        case plainKind(StepPlainOr, Any, true): executePlainPhases<AlufOr, Any, true>(address); break;
+        case plainKind(StepPlainXor, Any, true): executePlainPhases<AlufXor, Any, true>(address); break;
+        case plainKind(StepPlainPass, Any, true): executePlainPhases<AlufPass, Any, true>(address); break;
+        case plainKind(StepPlainAdd, Next, true): executePlainPhases<AlufAdd, Next, true>(address); break;
+        case plainKind(StepPlainSub, Next, true): executePlainPhases<AlufSub, Next, true>(address); break;
+        case plainKind(StepPlainAnd, Next, true): executePlainPhases<AlufAnd, Next, true>(address); break;
+        case plainKind(StepPlainOr, Next, true): executePlainPhases<AlufOr, Next, true>(address); break;
+        case plainKind(StepPlainXor, Next, true): executePlainPhases<AlufXor, Next, true>(address); break;
+        case plainKind(StepPlainPass, Next, true): executePlainPhases<AlufPass, Next, true>(address); break;
+        case plainKind(StepPlainAdd, Branch, true): executePlainPhases<AlufAdd, Branch, true>(address); break;
+        case plainKind(StepPlainSub, Branch, true): executePlainPhases<AlufSub, Branch, true>(address); break;
+        case plainKind(StepPlainAnd, Branch, true): executePlainPhases<AlufAnd, Branch, true>(address); break;
+        case plainKind(StepPlainOr, Branch, true): executePlainPhases<AlufOr, Branch, true>(address); break;
+        case plainKind(StepPlainXor, Branch, true): executePlainPhases<AlufXor, Branch, true>(address); break;
+        case plainKind(StepPlainPass, Branch, true): executePlainPhases<AlufPass, Branch, true>(address); break;
+        case plainKind(StepPlainAdd, NextRead, true): executePlainPhases<AlufAdd, NextRead, true>(address); break;
+        case plainKind(StepPlainSub, NextRead, true): executePlainPhases<AlufSub, NextRead, true>(address); break;
+        case plainKind(StepPlainAnd, NextRead, true): executePlainPhases<AlufAnd, NextRead, true>(address); break;
+        case plainKind(StepPlainOr, NextRead, true): executePlainPhases<AlufOr, NextRead, true>(address); break;
+        case plainKind(StepPlainXor, NextRead, true): executePlainPhases<AlufXor, NextRead, true>(address); break;
+        case plainKind(StepPlainPass, NextRead, true): executePlainPhases<AlufPass, NextRead, true>(address); break;
+        case plainKind(StepPlainAdd, NextWrite, true): executePlainPhases<AlufAdd, NextWrite, true>(address); break;
+        case plainKind(StepPlainSub, NextWrite, true): executePlainPhases<AlufSub, NextWrite, true>(address); break;
+        case plainKind(StepPlainAnd, NextWrite, true): executePlainPhases<AlufAnd, NextWrite, true>(address); break;
+        case plainKind(StepPlainOr, NextWrite, true): executePlainPhases<AlufOr, NextWrite, true>(address); break;
+        case plainKind(StepPlainXor, NextWrite, true): executePlainPhases<AlufXor, NextWrite, true>(address); break;
+        case plainKind(StepPlainPass, NextWrite, true): executePlainPhases<AlufPass, NextWrite, true>(address); break;
         default:   // StepPhases
             executePhases();
             break;

@@ -231,15 +231,7 @@ inline uint8_t machineByte(uint8_t place) { return reinterpret_cast<const uint8_
 // whose phases 3, 4 and 6-9 all have only their plain case to do (no work
 // bit, no carry-in) and whose ALU function is one of
 // ADD, SUB, AND, OR, XOR and OR without flags: the step then goes straight to
-// the plain cases and the code of that ALU function. Bits are added to the
-// kind of such a word:
-// - stepPlainNext: it also goes on to CMAR + 1 and requests no memory
-//   transfer, so its step skips the sequencer's and the request's tests;
-// - stepPlainBranch: it branches on a defined condition (SEQ 3, 4 or 8,
-//   COND other than 6) and requests no memory transfer, so its step goes
-//   straight to the branch;
-// - stepPlainMemory: its LBUS comes from the memory read (LSRC 12), its one
-//   phase that is not plain.
+// the plain cases and the code of that ALU function.
 enum StepKind : uint8_t {
     StepPhases,
     StepPlainAdd,
@@ -249,9 +241,33 @@ enum StepKind : uint8_t {
     StepPlainXor,
     StepPlainPass,
 };
-constexpr uint8_t stepPlainNext = 8;
-constexpr uint8_t stepPlainBranch = 16;
-constexpr uint8_t stepPlainMemory = 32;
+
+// How phase 2 and phase 5 of a plain step go, as far as storeCM could tell:
+// - Any: they look at SEQ and MEMC;
+// - Next: on to CMAR + 1, and no memory request of its own;
+// - Branch: a branch on a defined condition (SEQ 3, 4 or 8, COND other than
+//   6), and no memory request;
+// - NextRead, NextWrite: on to CMAR + 1 with a read or a write request.
+enum class PlainSequence : uint8_t { Any, Next, Branch, NextRead, NextWrite };
+
+// The kind of a plain word: its ALU function's kind, how it goes on, and
+// whether its LBUS comes from the memory read (LSRC 12, its one phase that
+// is not plain then).
+constexpr uint8_t plainKind(uint8_t functionKind, PlainSequence sequence, bool fromMemory) {
+    return uint8_t(functionKind + 8 * unsigned(sequence) + (fromMemory ? 64 : 0));
+}
+
+constexpr PlainSequence plainSequenceOf(const MicroFields& f) {
+    if (f.SEQ == SeqNext) {
+        if (f.MEMC == MemcNothing) return PlainSequence::Next;
+        if (f.MEMC == MemcRead) return PlainSequence::NextRead;
+        if (f.MEMC == MemcWrite) return PlainSequence::NextWrite;
+        return PlainSequence::Any;   // the undefined MEMC 2, which phase 5 reports
+    }
+    const bool branch = f.SEQ == SeqBranchIfTrue || f.SEQ == SeqSkipIfTrue || f.SEQ == SeqRestartIfTrue;
+    if (branch && f.COND != CondUndefined && f.MEMC == MemcNothing) return PlainSequence::Branch;
+    return PlainSequence::Any;
+}
 
 constexpr uint8_t stepKindOf(const MicroFields& f) {
     constexpr uint8_t work = WorkLbus | WorkRbus | WorkShift | WorkStore | WorkSpecial | carryPlan;
@@ -259,24 +275,17 @@ constexpr uint8_t stepKindOf(const MicroFields& f) {
     const bool lbusFromMemory = f.LSRC == LsrcMemory && f.SPEC != SpecLoadIOBUS;
     const uint8_t otherWork = f.plan & (lbusFromMemory ? uint8_t(work & ~WorkLbus) : work);
     if (otherWork != 0) return StepPhases;
-    uint8_t kind;
+    uint8_t functionKind;
     switch (f.ALUF) {
-        case AlufAdd: kind = StepPlainAdd; break;
-        case AlufSub: kind = StepPlainSub; break;
-        case AlufAnd: kind = StepPlainAnd; break;
-        case AlufOr: kind = StepPlainOr; break;
-        case AlufXor: kind = StepPlainXor; break;
-        case AlufPass: kind = StepPlainPass; break;
+        case AlufAdd: functionKind = StepPlainAdd; break;
+        case AlufSub: functionKind = StepPlainSub; break;
+        case AlufAnd: functionKind = StepPlainAnd; break;
+        case AlufOr: functionKind = StepPlainOr; break;
+        case AlufXor: functionKind = StepPlainXor; break;
+        case AlufPass: functionKind = StepPlainPass; break;
         default: return StepPhases;   // ALUF 5 (from IR) and the undefined 6
     }
-    const bool branch = (f.SEQ == SeqBranchIfTrue || f.SEQ == SeqSkipIfTrue || f.SEQ == SeqRestartIfTrue) &&
-                        f.COND != CondUndefined;
-    if (f.MEMC == MemcNothing) {
-        if (f.SEQ == SeqNext) kind |= stepPlainNext;
-        if (branch) kind |= stepPlainBranch;
-    }
-    if (lbusFromMemory) kind |= stepPlainMemory;
-    return kind;
+    return plainKind(functionKind, plainSequenceOf(f), lbusFromMemory);
 }
 
 // Stores a CM word and its decoded form.

@@ -42,6 +42,13 @@
     m.memState = control == MemcRead ? MemRead : MemWrite;
 }
 
+// The request of a word whose MEMC storeCM found to be 0 (read) or 1 (write).
+template <MemState request>
+[[gnu::always_inline]] inline void requestMemoryAs() {
+    machine.MAR = machine.LBUS;
+    machine.memState = request;
+}
+
 // The first half of phase 5, all of it for a microinstruction that requests
 // nothing itself: what the previous one requested, if anything.
 [[gnu::always_inline]] inline void completeTransfers() {

@@ -9,39 +9,43 @@
 namespace {
 
 TEST_F(EngineTest, StoredWordsGetTheirStepKind) {
+    using enum PlainSequence;
     struct Case {
         Micro fields;
-        int kind;
+        uint8_t kind;
         const char* what;
     };
     const Case cases[] = {
-        {{.LSRC = 3, .RSRC = 1, .ALUF = 0, .SDST = 3}, stepPlainNext + StepPlainAdd, "R3 + R1 to R3"},
-        {{.LSRC = 1, .RSRC = 10, .ALUF = 1, .SDST = 1, .ADRS = 1}, stepPlainNext + StepPlainSub, "R1 - ADRS to R1"},
-        {{.LSRC = 10, .RSRC = 2, .ALUF = 2, .SDST = 12}, stepPlainNext + StepPlainAnd, "PC and R2 to PC"},
-        {{.LSRC = 13, .RSRC = 15, .ALUF = 3}, stepPlainNext + StepPlainOr, "IR or zero"},
-        {{.LSRC = 14, .RSRC = 7, .ALUF = 4, .SDST = 0}, stepPlainNext + StepPlainXor, "FSR xor R7"},
-        {{}, stepPlainNext + StepPlainPass, "the idle word"},
-        {{.LSRC = 3, .RSRC = 1, .ALUF = 0, .SDST = 3, .SEQ = 3, .ADRS = 0x40}, stepPlainBranch + StepPlainAdd,
+        {{.LSRC = 3, .RSRC = 1, .ALUF = 0, .SDST = 3}, plainKind(StepPlainAdd, Next, false), "R3 + R1 to R3"},
+        {{.LSRC = 1, .RSRC = 10, .ALUF = 1, .SDST = 1, .ADRS = 1}, plainKind(StepPlainSub, Next, false),
+         "R1 - ADRS to R1"},
+        {{.LSRC = 10, .RSRC = 2, .ALUF = 2, .SDST = 12}, plainKind(StepPlainAnd, Next, false), "PC and R2 to PC"},
+        {{.LSRC = 13, .RSRC = 15, .ALUF = 3}, plainKind(StepPlainOr, Next, false), "IR or zero"},
+        {{.LSRC = 14, .RSRC = 7, .ALUF = 4, .SDST = 0}, plainKind(StepPlainXor, Next, false), "FSR xor R7"},
+        {{}, plainKind(StepPlainPass, Next, false), "the idle word"},
+        {{.LSRC = 3, .RSRC = 1, .ALUF = 0, .SDST = 3, .SEQ = 3, .ADRS = 0x40}, plainKind(StepPlainAdd, Branch, false),
          "an add that branches"},
-        {{.ALUF = 1, .SEQ = 4, .COND = 5}, stepPlainBranch + StepPlainSub, "a sub that skips on C = 0"},
-        {{.SEQ = 8, .COND = 7}, stepPlainBranch + StepPlainPass, "a restart on always"},
-        {{.LSRC = 2, .MEMC = 0, .SEQ = 3, .COND = 2}, StepPlainPass,
+        {{.ALUF = 1, .SEQ = 4, .COND = 5}, plainKind(StepPlainSub, Branch, false), "a sub that skips on C = 0"},
+        {{.SEQ = 8, .COND = 7}, plainKind(StepPlainPass, Branch, false), "a restart on always"},
+        {{.LSRC = 2, .MEMC = 0, .SEQ = 3, .COND = 2}, plainKind(StepPlainPass, Any, false),
          "a branch with a read request: the sequencer and the request look at their fields"},
-        {{.ALUF = 1, .SEQ = 0, .ADRS = 0x12}, StepPlainSub, "a sub that jumps"},
-        {{.ALUF = 2, .SEQ = 1}, StepPlainAnd, "an and that calls"},
-        {{.ALUF = 3, .SEQ = 2}, StepPlainOr, "an or that returns"},
-        {{.ALUF = 4, .SEQ = 9}, StepPlainXor, "undefined SEQ: the sequencer reports it"},
-        {{.SEQ = 3, .COND = 6}, StepPlainPass, "a branch on the undefined COND: the sequencer reports it"},
-        {{.SEQ = 1, .COND = 6}, StepPlainPass, "a call with COND 6, which it takes as an address"},
+        {{.ALUF = 1, .SEQ = 0, .ADRS = 0x12}, plainKind(StepPlainSub, Any, false), "a sub that jumps"},
+        {{.ALUF = 2, .SEQ = 1}, plainKind(StepPlainAnd, Any, false), "an and that calls"},
+        {{.ALUF = 3, .SEQ = 2}, plainKind(StepPlainOr, Any, false), "an or that returns"},
+        {{.ALUF = 4, .SEQ = 9}, plainKind(StepPlainXor, Any, false), "undefined SEQ: the sequencer reports it"},
+        {{.SEQ = 3, .COND = 6}, plainKind(StepPlainPass, Any, false),
+         "a branch on the undefined COND: the sequencer reports it"},
+        {{.SEQ = 1, .COND = 6}, plainKind(StepPlainPass, Any, false), "a call with COND 6, which it takes as an address"},
         {{.ALUF = 5}, StepPhases, "ALU function from IR"},
         {{.ALUF = 6}, StepPhases, "undefined ALU function"},
-        {{.LSRC = 1, .MEMC = 0}, StepPlainPass, "read request"},
-        {{.LSRC = 2, .ALUF = 0, .MEMC = 1}, StepPlainAdd, "write request"},
-        {{.MEMC = 2}, StepPlainPass, "undefined memory control: phase 5 reports it"},
-        {{.LSRC = 12}, stepPlainMemory + stepPlainNext + StepPlainPass, "LBUS from memory"},
-        {{.LSRC = 12, .RSRC = 1, .ALUF = 0, .SDST = 2, .MEMC = 0}, stepPlainMemory + StepPlainAdd,
+        {{.LSRC = 1, .MEMC = 0}, plainKind(StepPlainPass, NextRead, false), "read request"},
+        {{.LSRC = 2, .ALUF = 0, .MEMC = 1}, plainKind(StepPlainAdd, NextWrite, false), "write request"},
+        {{.LSRC = 2, .MEMC = 1, .SEQ = 0}, plainKind(StepPlainPass, Any, false), "write request and a jump"},
+        {{.MEMC = 2}, plainKind(StepPlainPass, Any, false), "undefined memory control: phase 5 reports it"},
+        {{.LSRC = 12}, plainKind(StepPlainPass, Next, true), "LBUS from memory"},
+        {{.LSRC = 12, .RSRC = 1, .ALUF = 0, .SDST = 2, .MEMC = 0}, plainKind(StepPlainAdd, NextRead, true),
          "memory + R1 to R2, with the next read request"},
-        {{.LSRC = 12, .ALUF = 4, .SEQ = 4, .COND = 1, .ADRS = 0x30}, stepPlainMemory + stepPlainBranch + StepPlainXor,
+        {{.LSRC = 12, .ALUF = 4, .SEQ = 4, .COND = 1, .ADRS = 0x30}, plainKind(StepPlainXor, Branch, true),
          "memory xor zero, and a skip"},
         {{.LSRC = 12, .SPEC = 5}, StepPhases, "memory to LBUS and IOBUS"},
         {{.LSRC = 12, .SHFT = 1}, StepPhases, "memory shifted right"},
@@ -68,7 +72,7 @@ TEST_F(EngineTest, StoredWordsGetTheirStepKind) {
     storeCM(0x155, encode({.ALUF = 0, .SPEC = 3}));
     EXPECT_EQ(machine.stepKindCM[0x155], StepPhases);
     storeCM(0x155, encode({.ALUF = 0, .SEQ = 5}));
-    EXPECT_EQ(machine.stepKindCM[0x155], StepPlainAdd);
+    EXPECT_EQ(machine.stepKindCM[0x155], plainKind(StepPlainAdd, PlainSequence::Any, false));
 }
 
 // Random words and random machine states: one step through
@@ -87,6 +91,7 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
     const unsigned plainRbus[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 15};
     const unsigned plainSdst[] = {0, 1, 2, 3, 4, 5, 6, 7, 12, 15};
     const unsigned plainAlu[] = {0, 1, 2, 3, 4, 7};
+    const unsigned memoryControls[] = {3, 3, 0, 1, 2};   // nothing, read, write, undefined
     int plainSteps = 0;
     // The next word, a branch (SEQ 3, 4, 8) or any SEQ, a third each.
     auto pickSequence = [&] {
@@ -97,14 +102,13 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
             default: return pick(16);
         }
     };
-    int plainNextSteps = 0;
-    int plainBranchSteps = 0;
+    int stepsBySequence[5] = {};   // plain steps by their PlainSequence
     int plainMemorySteps = 0;
     for (int i = 0; i < 4000; ++i) {
         uint64_t word;
         if (i % 2 == 0) {
             word = encode({.LSRC = plainLbus[pick(14)], .RSRC = plainRbus[pick(10)], .ALUF = plainAlu[pick(6)],
-                           .SHFT = 7, .SDST = plainSdst[pick(10)], .MEMC = pick(2) ? 3 : pick(4),
+                           .SHFT = 7, .SDST = plainSdst[pick(10)], .MEMC = memoryControls[pick(5)],
                            .SEQ = pickSequence(), .COND = pick(8),
                            .SPEC = 15, .ADRS = pick(0x200)});
         } else {
@@ -129,10 +133,12 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
         machine.stopRequest = false;
         machine.CMAR = int32_t(pick(memoryWords));
         storeCM(machine.CMAR, word);
-        plainSteps += machine.stepKindCM[machine.CMAR] != StepPhases;
-        plainNextSteps += (machine.stepKindCM[machine.CMAR] & stepPlainNext) != 0;
-        plainBranchSteps += (machine.stepKindCM[machine.CMAR] & stepPlainBranch) != 0;
-        plainMemorySteps += (machine.stepKindCM[machine.CMAR] & stepPlainMemory) != 0;
+        if (machine.stepKindCM[machine.CMAR] != StepPhases) {
+            ++plainSteps;
+            const MicroFields& fields = machine.decodedCM[machine.CMAR];
+            ++stepsBySequence[size_t(plainSequenceOf(fields))];
+            plainMemorySteps += fields.LSRC == LsrcMemory;
+        }
 
         std::memcpy(&before, &machine, sizeof machine);
         executeMicroinstruction();
@@ -145,8 +151,7 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
         ASSERT_EQ(std::memcmp(&byKind, &machine, sizeof machine), 0) << std::hex << "word " << word;
     }
     EXPECT_GE(plainSteps, 2000);   // every word of the plain half was taken the plain way
-    EXPECT_GE(plainNextSteps, 300);
-    EXPECT_GE(plainBranchSteps, 300);
+    for (int sequence = 0; sequence < 5; ++sequence) EXPECT_GE(stepsBySequence[sequence], 50) << sequence;
     EXPECT_GE(plainMemorySteps, 100);
 }
 
