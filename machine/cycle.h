@@ -12,9 +12,10 @@
 // phase has only its plain case to do (a source or destination at a place
 // worked out when the word was decoded, nothing to shift or perform); the
 // rest is in a switch. Most words of a microprogram have only plain cases in
-// phases 3, 4 and 6-9: storeCM marks them with their step kind, and their steps call
-// the plain cases and the code of their ALU function directly, without the
-// tests.
+// phases 3, 4 and 6-9: storeCM marks them with their step kind, which also
+// says how the word goes on and whether its LBUS comes from memory, and
+// their steps call the plain cases and the code of their ALU function
+// directly, without the tests.
 #pragma once
 
 #include "machine/buses_alu.h"
