@@ -15,7 +15,6 @@
 #include "machine/io_devices.h"
 #include "machine/machine_state.h"
 
-volatile std::sig_atomic_t runInterrupted = 0;
 uint64_t runStepBudget = UINT64_MAX;
 
 namespace {
@@ -37,7 +36,7 @@ constexpr const char* stepsUsedForm = " %3d STEPS USED\n";
 struct sigaction interruptActionBefore;
 bool interruptCaught = false;
 
-void onInterrupt(int) { runInterrupted = 1; }
+void onInterrupt(int) { machine.stopRequest = 1; }
 
 // ---- progress text ------------------------------------------------------
 // "  ", stepCount right-aligned in 6 columns, "(", stepBlocks, ")", CR.
@@ -253,7 +252,6 @@ void finishRun(const StepCounter& counter, const RunLimits& limits) {
 }
 
 void beginRunInterrupts() {
-    runInterrupted = 0;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = onInterrupt;

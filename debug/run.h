@@ -59,10 +59,8 @@ inline bool countStep(StepCounter& counter) {
     return false;
 }
 
-extern volatile std::sig_atomic_t runInterrupted;
-
-// No halt or error, and no interrupt: one test of the two flags together.
-inline bool runNotStopped() { return (machine.stopRequest | runInterrupted) == 0; }
+// No halt, error, break point or keyboard interrupt.
+inline bool runNotStopped() { return machine.stopRequest == 0; }
 
 // Whether a run loop takes another step: no halt or error, no interrupt, and
 // stepCount below the limit.
@@ -110,7 +108,7 @@ struct ShowClock {
 // the printer and listing files are flushed so that what the run wrote is on disk.
 void finishRun(const StepCounter& counter, const RunLimits& limits);
 
-// A keyboard interrupt (SIGINT) between these two calls raises runInterrupted
+// A keyboard interrupt (SIGINT) between these two calls raises stopRequest
 // instead of ending the program; the run loops stop after the current step.
 void beginRunInterrupts();
 void endRunInterrupts();

@@ -2,6 +2,7 @@
 // the CMAR stack, the microinstruction being executed and the device files.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -128,7 +129,10 @@ struct MachineState {
     // Transfers and run control.
     MemState memState;
     IoState ioState;
-    bool stopRequest;
+    // Raised by a halt, an error or a break point, and by the keyboard
+    // interrupt's handler during a run: of the type a signal handler may
+    // write, so that the run loops test one flag for all of them.
+    volatile std::sig_atomic_t stopRequest;
 
     // Device files.
     FILE* cardFile;
