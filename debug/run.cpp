@@ -162,8 +162,7 @@ void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
         });
         if (!wraps || counter.stepCount != 0x7FFF || !runNotStopped()) break;
         step();
-        counter.stepCount = 0;
-        ++counter.stepBlocks;
+        countStep(counter);   // wraps stepCount to 0
         head = progressHead(0);
         tail = progressTail(counter.stepBlocks);
         takeTail();

@@ -48,15 +48,18 @@ struct StepCounter {
     int64_t stepBlocks;   // wide enough never to wrap
 };
 
+// The wrap of stepCount when it has reached 8000 (hex): true when it wrapped.
+inline bool wrapStepCount(StepCounter& counter) {
+    if (counter.stepCount != 0x8000) return false;
+    counter.stepCount = 0;
+    ++counter.stepBlocks;
+    return true;
+}
+
 // Counts one step; true when stepCount wrapped to 0.
 inline bool countStep(StepCounter& counter) {
-    if (counter.stepCount == 0x7FFF) {
-        counter.stepCount = 0;
-        ++counter.stepBlocks;
-        return true;
-    }
     ++counter.stepCount;
-    return false;
+    return wrapStepCount(counter);
 }
 
 // No halt, error, break point or keyboard interrupt.
@@ -78,14 +81,6 @@ template <typename Step>
         --left;
     }
     counter.stepCount = limit - left;   // unchanged when it was at the limit already
-}
-
-// The wrap of stepCount when it has reached 8000 (hex): true when it wrapped.
-inline bool wrapStepCount(StepCounter& counter) {
-    if (counter.stepCount != 0x8000) return false;
-    counter.stepCount = 0;
-    ++counter.stepBlocks;
-    return true;
 }
 
 // What a run shows while it goes (the counter on a terminal, the listing of

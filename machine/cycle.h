@@ -123,8 +123,8 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
         transferPhase();
     } else {
         completeTransfers();
-        if constexpr (sequence == NextRead) requestMemoryAs<MemRead>();
-        if constexpr (sequence == NextWrite) requestMemoryAs<MemWrite>();
+        if constexpr (sequence == NextRead) startMemoryRequest(MemRead);
+        if constexpr (sequence == NextWrite) startMemoryRequest(MemWrite);
     }
     aluOperateAs<function, false>();      // 6: no carry-in
     shiftPlain();                         // 7

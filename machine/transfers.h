@@ -29,6 +29,13 @@
     if (m.ioState != IoIdle) [[unlikely]] deviceTransfer();
 }
 
+// A read or write request: MAR := LBUS. Called directly by a step whose
+// MEMC storeCM found to be 0 (read) or 1 (write).
+[[gnu::always_inline]] inline void startMemoryRequest(MemState request) {
+    machine.MAR = machine.LBUS;
+    machine.memState = request;
+}
+
 // This microinstruction's own request: MEMC 0 and 1 load MAR from LBUS.
 [[gnu::always_inline]] inline void requestMemory() {
     MachineState& m = machine;
@@ -38,15 +45,7 @@
         reportUndefinedCode();
         return;
     }
-    m.MAR = m.LBUS;
-    m.memState = control == MemcRead ? MemRead : MemWrite;
-}
-
-// The request of a word whose MEMC storeCM found to be 0 (read) or 1 (write).
-template <MemState request>
-[[gnu::always_inline]] inline void requestMemoryAs() {
-    machine.MAR = machine.LBUS;
-    machine.memState = request;
+    startMemoryRequest(control == MemcRead ? MemRead : MemWrite);
 }
 
 // The first half of phase 5, all of it for a microinstruction that requests

@@ -200,8 +200,8 @@ TEST_F(RunCommand, ErrorsAndTheOverflowLampStopAfterTheirStep) {
 }
 
 TEST_F(RunCommand, ProgressShowsTheWrapCountAfter8000HexSteps) {
-    // CM 0: R0 := R0 + R1; CM 1: back to 0 until ZER; CM 2: halt.
-    // 4000 hex rounds of two steps, then the halt: 8001 hex steps.
+    // CM 0: R0 := R0 + R1; CM 1: back to 0 until ZER; CM 2: halt. R0 counts
+    // up to 0 by R1 = 1.
     Micro add = runStep();
     add.LSRC = 0;
     add.RSRC = 1;
@@ -214,41 +214,31 @@ TEST_F(RunCommand, ProgressShowsTheWrapCountAfter8000HexSteps) {
     storeCM(0, encode(add));
     storeCM(1, encode(loop));
     storeCM(2, haltWord());
-    machine.R[0] = 0xC000;
-    machine.R[1] = 1;
-    std::string out = runDialog("0\n-12345\n", runCommand);
-    // Every step writes its text, the wrap included.
-    std::string expected = prompts + runNoLimitLine + runOpening + progressTexts(1, 32767) + "       0(1)\r" +
-                           progressText(1, 1) + runClosing(stepsUsedLine(1));
-    EXPECT_TRUE(out == expected) << "output differs from the expected "
-                                 << expected.size() << " bytes; its last 80: " << out.substr(out.size() - 80);
-    EXPECT_EQ(machine.CMAR, 3);
-}
-
-TEST_F(RunCommand, AHaltAtTheWrappingStepEndsTheRunWithItsWrappedCount) {
-    // CM 0: R0 := R0 + R1; CM 1: back to 0 until ZER; CM 2: halt. From CM 1
-    // with R0 = C001: 1 + 3FFF x 2 steps, then the halt is step 8000 (hex),
-    // the one that wraps stepCount.
-    Micro add = runStep();
-    add.LSRC = 0;
-    add.RSRC = 1;
-    add.ALUF = 0;
-    add.SDST = 0;
-    Micro loop = runStep();
-    loop.SEQ = 4;
-    loop.COND = 0;
-    loop.ADRS = 0;
-    storeCM(0, encode(add));
-    storeCM(1, encode(loop));
-    storeCM(2, haltWord());
-    machine.R[0] = 0xC001;
-    machine.R[1] = 1;
-    std::string out = runDialog("1\n-12345\n", runCommand);
-    std::string expected = prompts + runNoLimitLine + runOpening + progressTexts(1, 32767) + "       0(1)\r" +
-                           runClosing(stepsUsedLine(0));
-    EXPECT_TRUE(out == expected) << "output differs from the expected "
-                                 << expected.size() << " bytes; its last 80: " << out.substr(out.size() - 80);
-    EXPECT_EQ(machine.CMAR, 3);
+    struct Case {
+        const char* start;   // the CMAR answer
+        uint16_t r0;
+        std::string afterWrap;   // what follows the wrapped text "       0(1)\r"
+        const char* what;
+    };
+    const Case cases[] = {
+        {"0", 0xC000, progressText(1, 1) + runClosing(stepsUsedLine(1)),
+         "4000 hex rounds of two steps, then the halt: 8001 hex steps"},
+        {"1", 0xC001, runClosing(stepsUsedLine(0)),
+         "from CM 1: 1 + 3FFF x 2 steps, then the halt is step 8000 (hex), the one that wraps stepCount"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine.R[0] = c.r0;
+        machine.R[1] = 1;
+        machine.ZER = 0;
+        std::string out = runDialog(std::string(c.start) + "\n-12345\n", runCommand);
+        // Every step writes its text, the wrap included.
+        std::string expected = prompts + runNoLimitLine + runOpening + progressTexts(1, 32767) + "       0(1)\r" +
+                               c.afterWrap;
+        EXPECT_TRUE(out == expected) << "output differs from the expected " << expected.size()
+                                     << " bytes; its last 80: " << out.substr(out.size() - 80);
+        EXPECT_EQ(machine.CMAR, 3);
+    }
 }
 
 using RunCommandFiles = FreshMachineScratchDirTest;
