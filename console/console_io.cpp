@@ -1,6 +1,12 @@
 #include "console/console_io.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <semaphore.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +15,11 @@
 namespace {
 
 constexpr size_t outputBufferSize = 1 << 20;
-char outputBuffer[outputBufferSize];
+// Two buffers: while a long stream of output is written from one of them
+// behind the program's back, the program fills the other.
+char outputBuffers[2][outputBufferSize];
+int filledBuffer = 0;
+char* outputBuffer() { return outputBuffers[filledBuffer]; }
 
 // Where output goes: standard output, or a string in an in-process session.
 std::string* outputSink = nullptr;
@@ -26,24 +36,100 @@ char stdinBuffer[inputChunk];
 size_t stdinPos = 0;
 size_t stdinFill = 0;
 
+// Writes all bytes to standard output; false when it cannot be written.
+bool writeStdout(const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Standard output is gone (a closed pipe, a full disk): nobody can see the
+// session any more, so end instead of running on blind. exit (not _Exit)
+// writes out and closes the open files first, so what the program printed,
+// listed or saved so far stays on disk.
+[[noreturn]] void endOnLostOutput() { std::exit(1); }
+
 void writeOutAll(const char* data, size_t size) {
     if (outputSink != nullptr) {
         outputSink->append(data, size);
         return;
     }
-    while (size > 0) {
-        ssize_t n = ::write(STDOUT_FILENO, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            // Standard output is gone (a closed pipe, a full disk): nobody can
-            // see the session any more, so end instead of running on blind.
-            // exit (not _Exit) writes out and closes the open files first, so
-            // what the program printed, listed or saved so far stays on disk.
-            std::exit(1);
-        }
-        data += n;
-        size -= size_t(n);
+    if (!writeStdout(data, size)) endOnLostOutput();
+}
+
+// ---- writing behind ---------------------------------------------------
+// A second thread writes a full buffer of a long stream (a run's progress
+// text to a pipe or file) while the run fills the other buffer, so the
+// kernel's copying of the bytes overlaps the run instead of halting it. It
+// is started at the first such buffer and then waits for the next one. Every
+// other flush first waits until it is done, so the bytes keep their order.
+// It only writes; a failed write is acted on by the program's own thread.
+struct WriteBehind {
+    bool started = false;
+    bool unavailable = false;   // the thread could not be started: write in place
+    bool busy = false;          // a buffer is with the thread
+    sem_t handedOver;           // posted for each buffer handed over
+    sem_t written;              // posted when that buffer is written
+    const char* data = nullptr;
+    size_t size = 0;
+    bool failed = false;        // set by the thread before it posts `written`
+};
+WriteBehind behind;
+
+void semWait(sem_t* semaphore) {
+    while (::sem_wait(semaphore) != 0) {
+        // Only EINTR (a keyboard interrupt during a run) is possible here.
     }
+}
+
+void* writeBehindLoop(void*) {
+    for (;;) {
+        semWait(&behind.handedOver);
+        behind.failed = !writeStdout(behind.data, behind.size);
+        ::sem_post(&behind.written);
+    }
+    return nullptr;
+}
+
+bool startWriteBehind() {
+    if (behind.started) return true;
+    if (behind.unavailable) return false;
+    ::sem_init(&behind.handedOver, 0, 0);
+    ::sem_init(&behind.written, 0, 0);
+    // The thread blocks every signal, so a keyboard interrupt reaches the
+    // program's own thread (the run loops' handler) as before.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    pthread_t thread;
+    const bool created = ::pthread_create(&thread, nullptr, writeBehindLoop, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!created) {
+        behind.unavailable = true;
+        return false;
+    }
+    // It never ends by itself; it waits, never holding anything, when the
+    // program ends.
+    ::pthread_detach(thread);
+    behind.started = true;
+    return true;
+}
+
+// Waits until the buffer with the thread is written; a failed write ends
+// the program as one in place would.
+void waitBehind() {
+    if (!behind.busy) return;
+    semWait(&behind.written);
+    behind.busy = false;
+    if (behind.failed) endOnLostOutput();
 }
 
 // Fills the stdin buffer; false at end of input.
@@ -62,13 +148,31 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-ConsoleBuffer consoleOut{outputBuffer, outputBuffer + outputBufferSize};
+ConsoleBuffer consoleOut{outputBuffers[0], outputBuffers[0] + outputBufferSize};
 void (*consoleBeforeOutput)() = nullptr;
 
 void consoleFlush() {
-    size_t size = size_t(consoleOut.pos - outputBuffer);
-    consoleOut.pos = outputBuffer;
-    if (size > 0) writeOutAll(outputBuffer, size);
+    waitBehind();
+    size_t size = size_t(consoleOut.pos - outputBuffer());
+    consoleOut.pos = outputBuffer();
+    if (size > 0) writeOutAll(outputBuffer(), size);
+}
+
+void consoleFlushBehind() {
+    size_t size = size_t(consoleOut.pos - outputBuffer());
+    if (size == 0) return;
+    if (outputSink != nullptr || !startWriteBehind()) {
+        consoleFlush();
+        return;
+    }
+    waitBehind();
+    behind.data = outputBuffer();
+    behind.size = size;
+    behind.busy = true;
+    ::sem_post(&behind.handedOver);
+    filledBuffer ^= 1;
+    consoleOut.pos = outputBuffer();
+    consoleOut.end = outputBuffer() + outputBufferSize;
 }
 
 void consoleReserve(size_t size) {
@@ -233,7 +337,13 @@ int decimalFlagValue(const std::string& token) {
 }
 
 void consoleAttachStdio() {
-    consoleOut.pos = outputBuffer;
+    waitBehind();
+    // A pipe as wide as the output buffer takes a whole buffer in one write,
+    // so a long run's progress text does not wait on the reader 64 KB at a time.
+    struct stat out;
+    if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISFIFO(out.st_mode))
+        (void)::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, int(outputBufferSize));
+    consoleOut = {outputBuffer(), outputBuffer() + outputBufferSize};
     outputSink = nullptr;
     inputFromString = false;
     inputEnded = false;
@@ -242,7 +352,8 @@ void consoleAttachStdio() {
 }
 
 void consoleAttachStrings(std::string_view input, std::string* output) {
-    consoleOut.pos = outputBuffer;
+    waitBehind();
+    consoleOut = {outputBuffer(), outputBuffer() + outputBufferSize};
     outputSink = output;
     inputFromString = true;
     inputText.assign(input);

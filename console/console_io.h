@@ -39,6 +39,10 @@ inline void consoleWrite(std::string_view text) {
 inline void consolePut(char c) { consoleWrite(std::string_view(&c, 1)); }
 inline void consoleEndLine() { consolePut('\n'); }
 void consoleFlush();
+// For a long stream of output: the buffer is written out while the program
+// goes on (on standard output; in place for a string), and consoleOut moves
+// to a second buffer. Any later flush or read waits for that write first.
+void consoleFlushBehind();
 
 // Room for at least `size` bytes at consoleOut.pos (flushing if needed);
 // for writers that format straight into the buffer.

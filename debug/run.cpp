@@ -132,13 +132,15 @@ void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
         textLength = headSize + tail.length;
     };
     takeTail();
-    // The console buffer stays where it is; past this point a text may not fit.
-    char* const lastRoom = consoleOut.end - progressRoom;
+    // Past this point of the console buffer a text may not fit. The full
+    // buffer is written behind the run, which goes on in the other one.
+    char* lastRoom = consoleOut.end - progressRoom;
     auto putText = [&]() __attribute__((always_inline)) {
         char* out = consoleOut.pos;
         if (out > lastRoom) {
-            consoleFlush();
+            consoleFlushBehind();
             out = consoleOut.pos;
+            lastRoom = consoleOut.end - progressRoom;
         }
         std::memcpy(out, &head, headSize);
         std::memcpy(out + headSize, &tail0, 8);
