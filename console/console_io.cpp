@@ -6,9 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -340,9 +339,11 @@ void consoleAttachStdio() {
     waitBehind();
     // A pipe as wide as the output buffer takes a whole buffer in one write,
     // so a long run's progress text does not wait on the reader 64 KB at a time.
+#ifdef F_SETPIPE_SZ
     struct stat out;
     if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISFIFO(out.st_mode))
         (void)::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, int(outputBufferSize));
+#endif
     consoleOut = {outputBuffer(), outputBuffer() + outputBufferSize};
     outputSink = nullptr;
     inputFromString = false;

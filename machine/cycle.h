@@ -132,6 +132,16 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
     updateCZ();                           // 9: no special function
 }
 
+// The cases of the six ALU functions' plain kinds with one sequence and one
+// LBUS source: each runs the plain phases with its kind's parameters.
+#define PLAIN_STEP_CASES(sequence, fromMemory)                                                                      \
+    case plainKind(StepPlainAdd, sequence, fromMemory): executePlainPhases<AlufAdd, sequence, fromMemory>(address); break; \
+    case plainKind(StepPlainSub, sequence, fromMemory): executePlainPhases<AlufSub, sequence, fromMemory>(address); break; \
+    case plainKind(StepPlainAnd, sequence, fromMemory): executePlainPhases<AlufAnd, sequence, fromMemory>(address); break; \
+    case plainKind(StepPlainOr, sequence, fromMemory): executePlainPhases<AlufOr, sequence, fromMemory>(address); break;   \
+    case plainKind(StepPlainXor, sequence, fromMemory): executePlainPhases<AlufXor, sequence, fromMemory>(address); break; \
+    case plainKind(StepPlainPass, sequence, fromMemory): executePlainPhases<AlufPass, sequence, fromMemory>(address); break;
+
 // Leaves CMAR at the microinstruction that follows; errors and halts raise
 // stopRequest, which the caller tests after the step. The kind of the word at
 // CMAR, worked out when it was stored, picks the code of the step; a CMAR
@@ -142,68 +152,20 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
     const uint8_t kind = address < uint32_t(memoryWords) ? m.stepKindCM[address] : uint8_t(StepPhases);
     using enum PlainSequence;
     switch (kind) {
-        case plainKind(StepPlainAdd, Any, false): executePlainPhases<AlufAdd, Any, false>(address); break;
-        case plainKind(StepPlainSub, Any, false): executePlainPhases<AlufSub, Any, false>(address); break;
-        case plainKind(StepPlainAnd, Any, false): executePlainPhases<AlufAnd, Any, false>(address); break;
-        case plainKind(StepPlainOr, Any, false): executePlainPhases<AlufOr, Any, false>(address); break;
-        case plainKind(StepPlainXor, Any, false): executePlainPhases<AlufXor, Any, false>(address); break;
-        case plainKind(StepPlainPass, Any, false): executePlainPhases<AlufPass, Any, false>(address); break;
-        case plainKind(StepPlainAdd, Next, false): executePlainPhases<AlufAdd, Next, false>(address); break;
-        case plainKind(StepPlainSub, Next, false): executePlainPhases<AlufSub, Next, false>(address); break;
-        case plainKind(StepPlainAnd, Next, false): executePlainPhases<AlufAnd, Next, false>(address); break;
-        case plainKind(StepPlainOr, Next, false): executePlainPhases<AlufOr, Next, false>(address); break;
-        case plainKind(StepPlainXor, Next, false): executePlainPhases<AlufXor, Next, false>(address); break;
-        case plainKind(StepPlainPass, Next, false): executePlainPhases<AlufPass, Next, false>(address); break;
-        case plainKind(StepPlainAdd, Branch, false): executePlainPhases<AlufAdd, Branch, false>(address); break;
-        case plainKind(StepPlainSub, Branch, false): executePlainPhases<AlufSub, Branch, false>(address); break;
-        case plainKind(StepPlainAnd, Branch, false): executePlainPhases<AlufAnd, Branch, false>(address); break;
-        case plainKind(StepPlainOr, Branch, false): executePlainPhases<AlufOr, Branch, false>(address); break;
-        case plainKind(StepPlainXor, Branch, false): executePlainPhases<AlufXor, Branch, false>(address); break;
-        case plainKind(StepPlainPass, Branch, false): executePlainPhases<AlufPass, Branch, false>(address); break;
-        case plainKind(StepPlainAdd, NextRead, false): executePlainPhases<AlufAdd, NextRead, false>(address); break;
-        case plainKind(StepPlainSub, NextRead, false): executePlainPhases<AlufSub, NextRead, false>(address); break;
-        case plainKind(StepPlainAnd, NextRead, false): executePlainPhases<AlufAnd, NextRead, false>(address); break;
-        case plainKind(StepPlainOr, NextRead, false): executePlainPhases<AlufOr, NextRead, false>(address); break;
-        case plainKind(StepPlainXor, NextRead, false): executePlainPhases<AlufXor, NextRead, false>(address); break;
-        case plainKind(StepPlainPass, NextRead, false): executePlainPhases<AlufPass, NextRead, false>(address); break;
-        case plainKind(StepPlainAdd, NextWrite, false): executePlainPhases<AlufAdd, NextWrite, false>(address); break;
-        case plainKind(StepPlainSub, NextWrite, false): executePlainPhases<AlufSub, NextWrite, false>(address); break;
-        case plainKind(StepPlainAnd, NextWrite, false): executePlainPhases<AlufAnd, NextWrite, false>(address); break;
-        case plainKind(StepPlainOr, NextWrite, false): executePlainPhases<AlufOr, NextWrite, false>(address); break;
-        case plainKind(StepPlainXor, NextWrite, false): executePlainPhases<AlufXor, NextWrite, false>(address); break;
-        case plainKind(StepPlainPass, NextWrite, false): executePlainPhases<AlufPass, NextWrite, false>(address); break;
-        case plainKind(StepPlainAdd, Any, true): executePlainPhases<AlufAdd, Any, true>(address); break;
-        case plainKind(StepPlainSub, Any, true): executePlainPhases<AlufSub, Any, true>(address); break;
-        case plainKind(StepPlainAnd, Any, true): executePlainPhases<AlufAnd, Any, true>(address); break;
-        case plainKind(StepPlainOr, Any, true): executePlainPhases<AlufOr, Any, true>(address); break;
-        case plainKind(StepPlainXor, Any, true): executePlainPhases<AlufXor, Any, true>(address); break;
-        case plainKind(StepPlainPass, Any, true): executePlainPhases<AlufPass, Any, true>(address); break;
-        case plainKind(StepPlainAdd, Next, true): executePlainPhases<AlufAdd, Next, true>(address); break;
-        case plainKind(StepPlainSub, Next, true): executePlainPhases<AlufSub, Next, true>(address); break;
-        case plainKind(StepPlainAnd, Next, true): executePlainPhases<AlufAnd, Next, true>(address); break;
-        case plainKind(StepPlainOr, Next, true): executePlainPhases<AlufOr, Next, true>(address); break;
-        case plainKind(StepPlainXor, Next, true): executePlainPhases<AlufXor, Next, true>(address); break;
-        case plainKind(StepPlainPass, Next, true): executePlainPhases<AlufPass, Next, true>(address); break;
-        case plainKind(StepPlainAdd, Branch, true): executePlainPhases<AlufAdd, Branch, true>(address); break;
-        case plainKind(StepPlainSub, Branch, true): executePlainPhases<AlufSub, Branch, true>(address); break;
-        case plainKind(StepPlainAnd, Branch, true): executePlainPhases<AlufAnd, Branch, true>(address); break;
-        case plainKind(StepPlainOr, Branch, true): executePlainPhases<AlufOr, Branch, true>(address); break;
-        case plainKind(StepPlainXor, Branch, true): executePlainPhases<AlufXor, Branch, true>(address); break;
-        case plainKind(StepPlainPass, Branch, true): executePlainPhases<AlufPass, Branch, true>(address); break;
-        case plainKind(StepPlainAdd, NextRead, true): executePlainPhases<AlufAdd, NextRead, true>(address); break;
-        case plainKind(StepPlainSub, NextRead, true): executePlainPhases<AlufSub, NextRead, true>(address); break;
-        case plainKind(StepPlainAnd, NextRead, true): executePlainPhases<AlufAnd, NextRead, true>(address); break;
-        case plainKind(StepPlainOr, NextRead, true): executePlainPhases<AlufOr, NextRead, true>(address); break;
-        case plainKind(StepPlainXor, NextRead, true): executePlainPhases<AlufXor, NextRead, true>(address); break;
-        case plainKind(StepPlainPass, NextRead, true): executePlainPhases<AlufPass, NextRead, true>(address); break;
-        case plainKind(StepPlainAdd, NextWrite, true): executePlainPhases<AlufAdd, NextWrite, true>(address); break;
-        case plainKind(StepPlainSub, NextWrite, true): executePlainPhases<AlufSub, NextWrite, true>(address); break;
-        case plainKind(StepPlainAnd, NextWrite, true): executePlainPhases<AlufAnd, NextWrite, true>(address); break;
-        case plainKind(StepPlainOr, NextWrite, true): executePlainPhases<AlufOr, NextWrite, true>(address); break;
-        case plainKind(StepPlainXor, NextWrite, true): executePlainPhases<AlufXor, NextWrite, true>(address); break;
-        case plainKind(StepPlainPass, NextWrite, true): executePlainPhases<AlufPass, NextWrite, true>(address); break;
+        PLAIN_STEP_CASES(Any, false)
+        PLAIN_STEP_CASES(Next, false)
+        PLAIN_STEP_CASES(Branch, false)
+        PLAIN_STEP_CASES(NextRead, false)
+        PLAIN_STEP_CASES(NextWrite, false)
+        PLAIN_STEP_CASES(Any, true)
+        PLAIN_STEP_CASES(Next, true)
+        PLAIN_STEP_CASES(Branch, true)
+        PLAIN_STEP_CASES(NextRead, true)
+        PLAIN_STEP_CASES(NextWrite, true)
         default:   // StepPhases
             executePhases();
             break;
     }
 }
+
+#undef PLAIN_STEP_CASES

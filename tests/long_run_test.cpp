@@ -12,6 +12,8 @@
 #include "debug/run.h"
 #include "debug/trace.h"
 #include "machine/machine_state.h"
+#include "images/save.h"
+#include "tests/robustness_support.h"
 #include "tests/run_helpers.h"
 #include "tests/session.h"
 
@@ -192,21 +194,6 @@ TEST_F(LongRun, BreakPointsAndTracePointsThatAreNeverReachedChangeNothing) {
     EXPECT_EQ(machine.CMAR, 0x009);
 }
 
-// The built program with `input` on standard input and a pipe as its
-// standard output; returns all it wrote.
-std::string runProgramIntoPipe(std::string_view input) {
-    writeFile("input.txt", input);
-    const std::string command = std::string(TORIX5_BINARY) + " < input.txt";
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (pipe == nullptr) return "";
-    std::string output;
-    char chunk[1 << 16];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
-    EXPECT_EQ(pclose(pipe), 0);
-    return output;
-}
-
 using LongRunOfTheProgram = FreshMachineScratchDirTest;
 
 // The built program writes a long run's progress text from several buffers
@@ -217,23 +204,16 @@ TEST_F(LongRunOfTheProgram, WritesEveryByteInOrderToAFileAndToAPipe) {
     const int passes = 2;
     loadAluLoop(passes, innerCount);
     // The loop as a CM load file (the program starts with a cleared CM).
-    std::string loadFile = "CM\r\n";
-    for (int address = 0; address <= 8; ++address) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%03X  %010llX\r\n", address,
-                      static_cast<unsigned long long>(machine.CM[address]));
-        loadFile += line;
-    }
-    writeFile("alu.cm", loadFile);
+    FILE* loadFile = std::fopen("alu.cm", "wb");
+    ASSERT_NE(loadFile, nullptr);
+    saveCMImage(loadFile, 0, 8);
+    ASSERT_EQ(std::fclose(loadFile), 0);
     // Two runs from 000 without a limit, each stopped by the break point at
     // the halt word, with a register dump between them.
     const std::string input = "L\nalu.cm\nY\nB\nS\n8\n.\n.\nR\n0\n-12345\nD\nR\n.\nR\n0\n-12345\nD\nR\n.\nE\n";
     const std::string expected = runSession(input);
     const int64_t steps = aluLoopSteps(passes, innerCount);
-    size_t breaks = 0;
-    for (size_t at = expected.find(" BREAK !! AT "); at != std::string::npos; at = expected.find(" BREAK !! AT ", at + 1))
-        ++breaks;
-    ASSERT_EQ(breaks, 2u) << expected.substr(0, 2000);
+    ASSERT_EQ(robustness::countOf(expected, " BREAK !! AT "), 2u) << expected.substr(0, 2000);
     ASSERT_GT(expected.size(), size_t(2 * steps * 12)) << "the runs wrote less than every step's text";
 
     int status = -1;

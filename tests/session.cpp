@@ -38,6 +38,19 @@ std::string runProgram(std::string_view input, int* exitStatus) {
     return output;
 }
 
+std::string runProgramIntoPipe(std::string_view input) {
+    writeFile("input.txt", input);
+    const std::string command = std::string(TORIX5_BINARY) + " < input.txt";
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    if (pipe == nullptr) return "";
+    std::string output;
+    char chunk[1 << 16];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    return output;
+}
+
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

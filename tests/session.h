@@ -14,6 +14,9 @@ std::string runSession(std::string_view input);
 // Runs the built torix5 program with `input` on standard input; returns its
 // standard output. `exitStatus` receives the exit status when given.
 std::string runProgram(std::string_view input, int* exitStatus = nullptr);
+// The same with a pipe as its standard output, in the working directory
+// (which gets the input as input.txt).
+std::string runProgramIntoPipe(std::string_view input);
 
 // The output a session shows before its first prompt. Defined here (inline),
 // so that constants of other test files built from it at start-up see it
