@@ -22,7 +22,7 @@ void reportBreakPoints();
 // Called after each run step while breakCheckEnabled is set; costs one
 // look-up when no break point holds CMAR.
 inline void checkBreakPoints() {
-    if (pointAt(breakPointCountAt, machine.CMAR)) reportBreakPoints();
+    if (pointAt(breakPointCountAt, uint32_t(machine.CMAR))) reportBreakPoints();
 }
 // Frees every entry and clears breakCheckEnabled (part of initRegisters).
 void clearBreakPoints();

@@ -22,9 +22,10 @@ struct PointTable {
     uint8_t* countAt;      // pointIndexSize counters: entries in use per address
 };
 
-// True when an entry in use holds `address`; `countAt` is a table's counters.
-inline bool pointAt(const uint8_t* countAt, int32_t address) {
-    return uint32_t(address) < uint32_t(pointIndexSize) && countAt[address] != 0;
+// True when an entry in use holds `address` (a CMAR: one below zero counts
+// as beyond the table); `countAt` is a table's counters.
+inline bool pointAt(const uint8_t* countAt, uint32_t address) {
+    return address < uint32_t(pointIndexSize) && countAt[address] != 0;
 }
 
 // Takes the lowest free entry for `address`; false when all ten are in use.

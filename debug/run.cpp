@@ -121,6 +121,7 @@ void putProgressOf(const StepCounter& counter) {
 template <bool checkBreaks>
 void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
     StepCounter counter = runCounter;   // kept in host registers by the loop
+    uint32_t address = uint32_t(machine.CMAR);   // CMAR, kept there too
     uint64_t head = progressHead(counter.stepCount);
     ProgressTail tail = progressTail(counter.stepBlocks);
     uint64_t tail0;
@@ -148,7 +149,7 @@ void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
         consoleOut.pos = out + textLength;
     };
     auto step = [&]() __attribute__((always_inline)) {
-        executeMicroinstruction();
+        address = executeMicroinstructionAt(address);
         if constexpr (checkBreaks) checkBreakPoints();
     };
     for (;;) {
@@ -191,12 +192,13 @@ void putPendingProgress() {
 template <bool checkBreaks>
 void runCoalescedShown(StepCounter& counter, const int fullLimit) {
     ShowClock clock;
+    uint32_t address = uint32_t(machine.CMAR);   // CMAR, kept in a host register
     shownCounter = counter;
     int limit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
     progressPending = false;
     consoleBeforeOutput = putPendingProgress;
     while (runGoesOn(shownCounter.stepCount, limit)) {
-        executeMicroinstruction();
+        address = executeMicroinstructionAt(address);
         if constexpr (checkBreaks) checkBreakPoints();
         progressPending = true;
         if (countStep(shownCounter)) [[unlikely]] {

@@ -21,12 +21,13 @@ constexpr const char* savingLine = " SAVING TO DISK\n";
 template <bool listEveryStep, bool checkBreaks>
 void traceSteps(StepCounter& runCounter, const int fullLimit) {
     StepCounter counter = runCounter;   // kept in host registers by the loop
+    uint32_t address = uint32_t(machine.CMAR);   // CMAR, kept there too
     ShowClock clock;
     do {
-        runStepsToLimit(counter, budgetedLimit(fullLimit, counter.stepBlocks), []() __attribute__((always_inline)) {
-            executeMicroinstruction();
+        runStepsToLimit(counter, budgetedLimit(fullLimit, counter.stepBlocks), [&address]() __attribute__((always_inline)) {
+            address = executeMicroinstructionAt(address);
             // The listing of the step comes before its break message.
-            if (listEveryStep || pointAt(tracePointCountAt, machine.CMAR)) listTraceRunStep();
+            if (listEveryStep || pointAt(tracePointCountAt, address)) listTraceRunStep();
             if constexpr (checkBreaks) checkBreakPoints();
         });
         if (!wrapStepCount(counter)) break;

@@ -38,14 +38,17 @@ inline void driveLbusOther() {
     if (m.fields.SPEC == SpecLoadIOBUS) m.IOBUS = m.LBUS;
 }
 
-// The plain case: the word at the place of the source.
-[[gnu::always_inline]] inline void driveLbusPlain() { machine.LBUS = machineWord(machine.fields.lbusPlace); }
+// The plain case: the word at the place of the source. `f` is the decoded
+// word being executed: machine.fields, or the decodedCM entry it was fetched
+// from (a plain step reads that one, which need not wait for the fetch's
+// copy).
+[[gnu::always_inline]] inline void driveLbusPlain(const MicroFields& f) { machine.LBUS = machineWord(f.lbusPlace); }
 
 [[gnu::always_inline]] inline void driveLbus() {
     if (machine.fields.plan & WorkLbus) [[unlikely]] {
         driveLbusOther();
     } else {
-        driveLbusPlain();
+        driveLbusPlain(machine.fields);
     }
 }
 
@@ -77,14 +80,14 @@ inline void driveRbusOther() {
     }
 }
 
-// The plain case: the word at the place of the source.
-[[gnu::always_inline]] inline void driveRbusPlain() { machine.RBUS = machineWord(machine.fields.rbusPlace); }
+// The plain case: the word at the place of the source (`f` as for driveLbusPlain).
+[[gnu::always_inline]] inline void driveRbusPlain(const MicroFields& f) { machine.RBUS = machineWord(f.rbusPlace); }
 
 [[gnu::always_inline]] inline void driveRbus() {
     if (machine.fields.plan & WorkRbus) [[unlikely]] {
         driveRbusOther();
     } else {
-        driveRbusPlain();
+        driveRbusPlain(machine.fields);
     }
 }
 

@@ -97,28 +97,37 @@ inline void performSpecial(uint8_t spec) {
     specialFunction();   // 9: SPEC; CZ := (C = 0)
 }
 
-// The nine phases of the microinstruction at `address` (within CM), whose
-// phases 3, 4 and 6-9 have only their plain case to do (stepKindOf), with
-// the ALU function known, phases 2 and 5 as `sequence` says, and LBUS from
-// the word read from MM when `fromMemory`.
+// The nine phases of the microinstruction at `address` (CMAR, within CM),
+// whose phases 3, 4 and 6-9 have only their plain case to do (stepKindOf),
+// with the ALU function known, phases 2 and 5 as `sequence` says, and LBUS
+// from the word read from MM when `fromMemory`. Gives the CMAR it leaves.
+// The plain phases read the decoded fields in decodedCM, where the fetch
+// copies them from, so that neither they nor the next step's address wait
+// for that copy.
 template <uint8_t function, PlainSequence sequence, bool fromMemory>
-[[gnu::always_inline]] inline void executePlainPhases(uint32_t address) {
+[[gnu::always_inline]] inline uint32_t executePlainPhases(uint32_t address) {
     using enum PlainSequence;
+    MachineState& m = machine;
+    const MicroFields& f = m.decodedCM[address];
     fetchFromCM(address);                 // 1
-    if constexpr (sequence == Any) {      // 2
+    uint32_t next;                        // 2
+    if constexpr (sequence == Any) {
         nextAddress();
+        next = uint32_t(m.CMAR);
     } else if constexpr (sequence == Branch) {
-        const MicroFields& f = machine.fields;
-        branchOnCondition(conditionHolds(f), int32_t(address & ~0x1FFu) + f.ADRS);
+        const int32_t pageTarget = int32_t(address & ~0x1FFu) + f.ADRS;
+        next = uint32_t(branchAddress(f.SEQ, conditionHolds(f), int32_t(address), pageTarget));
+        m.CMAR = int32_t(next);
     } else {
-        machine.CMAR = int32_t(address) + 1;
+        next = address + 1;
+        m.CMAR = int32_t(next);
     }
     if constexpr (fromMemory) {           // 3
         driveLbusFromMemory();
     } else {
-        driveLbusPlain();
+        driveLbusPlain(f);
     }
-    driveRbusPlain();                     // 4
+    driveRbusPlain(f);                    // 4
     if constexpr (sequence == Any) {      // 5
         transferPhase();
     } else {
@@ -128,27 +137,30 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
     }
     aluOperateAs<function, false>();      // 6: no carry-in
     shiftPlain();                         // 7
-    storeSbusPlain();                     // 8
+    storeSbusPlain(f);                    // 8
     updateCZ();                           // 9: no special function
+    return next;
 }
 
 // The cases of the six ALU functions' plain kinds with one sequence and one
 // LBUS source: each runs the plain phases with its kind's parameters.
 #define PLAIN_STEP_CASES(sequence, fromMemory)                                                                      \
-    case plainKind(StepPlainAdd, sequence, fromMemory): executePlainPhases<AlufAdd, sequence, fromMemory>(address); break; \
-    case plainKind(StepPlainSub, sequence, fromMemory): executePlainPhases<AlufSub, sequence, fromMemory>(address); break; \
-    case plainKind(StepPlainAnd, sequence, fromMemory): executePlainPhases<AlufAnd, sequence, fromMemory>(address); break; \
-    case plainKind(StepPlainOr, sequence, fromMemory): executePlainPhases<AlufOr, sequence, fromMemory>(address); break;   \
-    case plainKind(StepPlainXor, sequence, fromMemory): executePlainPhases<AlufXor, sequence, fromMemory>(address); break; \
-    case plainKind(StepPlainPass, sequence, fromMemory): executePlainPhases<AlufPass, sequence, fromMemory>(address); break;
+    case plainKind(StepPlainAdd, sequence, fromMemory): return executePlainPhases<AlufAdd, sequence, fromMemory>(address); \
+    case plainKind(StepPlainSub, sequence, fromMemory): return executePlainPhases<AlufSub, sequence, fromMemory>(address); \
+    case plainKind(StepPlainAnd, sequence, fromMemory): return executePlainPhases<AlufAnd, sequence, fromMemory>(address); \
+    case plainKind(StepPlainOr, sequence, fromMemory): return executePlainPhases<AlufOr, sequence, fromMemory>(address);   \
+    case plainKind(StepPlainXor, sequence, fromMemory): return executePlainPhases<AlufXor, sequence, fromMemory>(address); \
+    case plainKind(StepPlainPass, sequence, fromMemory): return executePlainPhases<AlufPass, sequence, fromMemory>(address);
 
-// Leaves CMAR at the microinstruction that follows; errors and halts raise
-// stopRequest, which the caller tests after the step. The kind of the word at
-// CMAR, worked out when it was stored, picks the code of the step; a CMAR
-// outside CM takes the nine phases, whose fetch reports it.
-[[gnu::always_inline]] inline void executeMicroinstruction() {
+// The step at `address`, which is CMAR: leaves CMAR at the microinstruction
+// that follows and gives it too, so that a run loop can keep it in a host
+// register from one step to the next instead of reading it back. Errors and
+// halts raise stopRequest, which the caller tests after the step. The kind of
+// the word at CMAR, worked out when it was stored, picks the code of the
+// step; a CMAR outside CM takes the nine phases, whose fetch reports it.
+[[gnu::always_inline]] inline uint32_t executeMicroinstructionAt(uint32_t address) {
     MachineState& m = machine;
-    const uint32_t address = uint32_t(m.CMAR);   // a negative CMAR fails the test too
+    // A negative CMAR fails the test too.
     const uint8_t kind = address < uint32_t(memoryWords) ? m.stepKindCM[address] : uint8_t(StepPhases);
     using enum PlainSequence;
     switch (kind) {
@@ -164,8 +176,11 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
         PLAIN_STEP_CASES(NextWrite, true)
         default:   // StepPhases
             executePhases();
-            break;
+            return uint32_t(m.CMAR);
     }
 }
+
+// The step at CMAR, leaving CMAR at the microinstruction that follows.
+[[gnu::always_inline]] inline void executeMicroinstruction() { executeMicroinstructionAt(uint32_t(machine.CMAR)); }
 
 #undef PLAIN_STEP_CASES

@@ -83,24 +83,24 @@ inline void nextAddressOther() {
     }
 }
 
-// SEQ 3, 4 and 8 once their condition is known: SEQ 3 goes to `pageTarget`
-// (page + ADRS) when it holds and on to the next word when not; SEQ 4 goes
-// on when it holds and to the page when not; SEQ 8 restarts at 0 when it
-// holds and goes to the page when not.
-[[gnu::always_inline]] inline void branchOnCondition(bool condition, int32_t pageTarget) {
-    MachineState& m = machine;
-    const uint8_t sequence = m.fields.SEQ;
+// The address SEQ 3, 4 and 8 go to from `cmar` once their condition is
+// known: SEQ 3 goes to `pageTarget` (page + ADRS) when it holds and on to the
+// next word when not; SEQ 4 goes on when it holds and to the page when not;
+// SEQ 8 restarts at 0 when it holds and goes to the page when not.
+[[gnu::always_inline]] inline int32_t branchAddress(uint8_t sequence, bool condition, int32_t cmar, int32_t pageTarget) {
     // A branch of the host as well, not a selection of the address by the
     // flag: the host then predicts where the microprogram goes (a loop's
     // branch goes the same way again and again) and starts on the next step
     // before the flag is known. Marked as the likely way, the jump to the
     // page is kept a branch by the compiler.
     const bool toPage = condition == (sequence == SeqBranchIfTrue);
-    if (__builtin_expect_with_probability(toPage, true, 0.99)) {
-        m.CMAR = pageTarget;
-    } else {
-        m.CMAR = sequence == SeqRestartIfTrue ? 0 : m.CMAR + 1;
-    }
+    if (__builtin_expect_with_probability(toPage, true, 0.99)) return pageTarget;
+    return sequence == SeqRestartIfTrue ? 0 : cmar + 1;
+}
+
+[[gnu::always_inline]] inline void branchOnCondition(bool condition, int32_t pageTarget) {
+    MachineState& m = machine;
+    m.CMAR = branchAddress(m.fields.SEQ, condition, m.CMAR, pageTarget);
 }
 
 [[gnu::always_inline]] inline void nextAddress() {

@@ -89,14 +89,15 @@ inline void storeSbusOther() {
 
 // The IR used here is the one after a load in the shifter phase of this same
 // microinstruction.
-// The plain case: SBUS to the word at the place of the destination.
-[[gnu::always_inline]] inline void storeSbusPlain() { machineWord(machine.fields.sbusPlace) = machine.SBUS; }
+// The plain case: SBUS to the word at the place of the destination (`f` as
+// for driveLbusPlain).
+[[gnu::always_inline]] inline void storeSbusPlain(const MicroFields& f) { machineWord(f.sbusPlace) = machine.SBUS; }
 
 [[gnu::always_inline]] inline void storeSbus() {
     if (machine.fields.plan & WorkStore) [[unlikely]] {
         storeSbusOther();
     } else {
-        storeSbusPlain();
+        storeSbusPlain(machine.fields);
     }
 }
 

@@ -77,7 +77,7 @@ TEST_F(EngineTest, StoredWordsGetTheirStepKind) {
 }
 
 // Random words and random machine states: one step through
-// executeMicroinstruction and, from the same state, through executePhases
+// executeMicroinstructionAt and, from the same state, through executePhases
 // must give the same bytes of machine state and the same console output.
 TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
     static MachineState before;
@@ -142,9 +142,11 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
         }
 
         std::memcpy(&before, &machine, sizeof machine);
-        executeMicroinstruction();
+        const uint32_t next = executeMicroinstructionAt(uint32_t(machine.CMAR));
         const std::string kindOutput = output();
         std::memcpy(&byKind, &machine, sizeof machine);
+        // The address the step gives is the CMAR it leaves, for the run loops.
+        ASSERT_EQ(next, uint32_t(byKind.CMAR)) << std::hex << "word " << word;
         std::memcpy(&machine, &before, sizeof machine);
         executePhases();
         const std::string phasesOutput = output();
