@@ -24,8 +24,8 @@ struct PointTable {
 
 // True when an entry in use holds `address` (a CMAR: one below zero counts
 // as beyond the table); `countAt` is a table's counters.
-inline bool pointAt(const uint8_t* countAt, uint32_t address) {
-    return address < uint32_t(pointIndexSize) && countAt[address] != 0;
+inline bool pointAt(const uint8_t* countAt, uint64_t address) {
+    return address < uint64_t(pointIndexSize) && countAt[address] != 0;
 }
 
 // Takes the lowest free entry for `address`; false when all ten are in use.

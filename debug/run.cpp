@@ -52,6 +52,7 @@ struct ProgressTail {
     char text[tailRoom];
     size_t length;
 };
+using TailBytes = uint8_t __attribute__((vector_size(tailRoom)));
 
 // The head of stepCount 0-7FFF.
 uint64_t progressHead(int stepCount) {
@@ -121,15 +122,15 @@ void putProgressOf(const StepCounter& counter) {
 template <bool checkBreaks>
 void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
     StepCounter counter = runCounter;   // kept in host registers by the loop
-    uint32_t address = uint32_t(machine.CMAR);   // CMAR, kept there too
+    uint64_t address = uint32_t(machine.CMAR);   // CMAR, kept there too
     uint64_t head = progressHead(counter.stepCount);
     ProgressTail tail = progressTail(counter.stepBlocks);
-    uint64_t tail0;
-    uint64_t tail1;
+    // The tail's 16 bytes as one value: a vector register of the host, which
+    // leaves the general registers to the step, and one store.
+    TailBytes tailBytes;
     size_t textLength;
     auto takeTail = [&] {
-        std::memcpy(&tail0, tail.text, 8);
-        std::memcpy(&tail1, tail.text + 8, 8);
+        std::memcpy(&tailBytes, tail.text, tailRoom);
         textLength = headSize + tail.length;
     };
     takeTail();
@@ -144,8 +145,7 @@ void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
             lastRoom = consoleOut.end - progressRoom;
         }
         std::memcpy(out, &head, headSize);
-        std::memcpy(out + headSize, &tail0, 8);
-        std::memcpy(out + headSize + 8, &tail1, 8);
+        std::memcpy(out + headSize, &tailBytes, tailRoom);
         consoleOut.pos = out + textLength;
     };
     auto step = [&]() __attribute__((always_inline)) {
@@ -192,7 +192,7 @@ void putPendingProgress() {
 template <bool checkBreaks>
 void runCoalescedShown(StepCounter& counter, const int fullLimit) {
     ShowClock clock;
-    uint32_t address = uint32_t(machine.CMAR);   // CMAR, kept in a host register
+    uint64_t address = uint32_t(machine.CMAR);   // CMAR, kept in a host register
     shownCounter = counter;
     int limit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
     progressPending = false;

@@ -105,15 +105,15 @@ inline void performSpecial(uint8_t spec) {
 // copies them from, so that neither they nor the next step's address wait
 // for that copy.
 template <uint8_t function, PlainSequence sequence, bool fromMemory>
-[[gnu::always_inline]] inline uint32_t executePlainPhases(uint32_t address) {
+[[gnu::always_inline]] inline uint64_t executePlainPhases(uint64_t address) {
     using enum PlainSequence;
     MachineState& m = machine;
     const MicroFields& f = m.decodedCM[address];
     fetchFromCM(address);                 // 1
-    uint32_t next;                        // 2
+    uint64_t next;                        // 2
     if constexpr (sequence == Any) {
         nextAddress();
-        next = uint32_t(m.CMAR);
+        next = uint64_t(uint32_t(m.CMAR));
     } else if constexpr (sequence == Branch) {
         const int32_t pageTarget = int32_t(address & ~0x1FFu) + f.ADRS;
         next = uint32_t(branchAddress(f.SEQ, conditionHolds(f), int32_t(address), pageTarget));
@@ -158,9 +158,11 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
 // halts raise stopRequest, which the caller tests after the step. The kind of
 // the word at CMAR, worked out when it was stored, picks the code of the
 // step; a CMAR outside CM takes the nine phases, whose fetch reports it.
-[[gnu::always_inline]] inline uint32_t executeMicroinstructionAt(uint32_t address) {
+// `address` is CMAR's 32 bits taken as unsigned (so a negative CMAR lies
+// beyond CM as well) in a 64-bit word, which the host indexes its tables
+// with as it is.
+[[gnu::always_inline]] inline uint64_t executeMicroinstructionAt(uint64_t address) {
     MachineState& m = machine;
-    // A negative CMAR fails the test too.
     const uint8_t kind = address < uint32_t(memoryWords) ? m.stepKindCM[address] : uint8_t(StepPhases);
     using enum PlainSequence;
     switch (kind) {
@@ -176,7 +178,7 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
         PLAIN_STEP_CASES(NextWrite, true)
         default:   // StepPhases
             executePhases();
-            return uint32_t(m.CMAR);
+            return uint64_t(uint32_t(m.CMAR));
     }
 }
 

@@ -11,7 +11,7 @@
 // The fetch from an address within CM. The fields come from decodedCM,
 // which storeCM keeps in step with CM, so no step pays for splitting the
 // 40-bit word again.
-[[gnu::always_inline]] inline void fetchFromCM(uint32_t address) {
+[[gnu::always_inline]] inline void fetchFromCM(uint64_t address) {
     MachineState& m = machine;
     m.MIR = m.CM[address];
     m.fields = m.decodedCM[address];

@@ -142,11 +142,11 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
         }
 
         std::memcpy(&before, &machine, sizeof machine);
-        const uint32_t next = executeMicroinstructionAt(uint32_t(machine.CMAR));
+        const uint64_t next = executeMicroinstructionAt(uint32_t(machine.CMAR));
         const std::string kindOutput = output();
         std::memcpy(&byKind, &machine, sizeof machine);
         // The address the step gives is the CMAR it leaves, for the run loops.
-        ASSERT_EQ(next, uint32_t(byKind.CMAR)) << std::hex << "word " << word;
+        ASSERT_EQ(next, uint64_t(uint32_t(byKind.CMAR))) << std::hex << "word " << word;
         std::memcpy(&machine, &before, sizeof machine);
         executePhases();
         const std::string phasesOutput = output();
