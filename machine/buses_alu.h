@@ -12,14 +12,16 @@
 // LSRC 12 when no read is pending (error 1) or MAR is outside MM (error 3).
 [[gnu::cold, gnu::noinline]] void reportLbusMemoryFault();
 
-// LSRC 12: the word of the read that the previous microinstruction requested.
-[[gnu::always_inline]] inline void driveLbusFromMemory() {
+// LSRC 12: the word of the read that the previous microinstruction
+// requested. False when there was none to take (the error is reported).
+[[gnu::always_inline]] inline bool driveLbusFromMemory() {
     MachineState& m = machine;
     if (m.memState == MemRead && m.MAR < memoryWords) [[likely]] {
         m.LBUS = m.MM[m.MAR];
-    } else {
-        reportLbusMemoryFault();
+        return true;
     }
+    reportLbusMemoryFault();
+    return false;
 }
 
 // LSRC 8, 9 and 12, and the IOBUS load of SPEC 5.

@@ -109,6 +109,9 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
     using enum PlainSequence;
     MachineState& m = machine;
     const MicroFields& f = m.decodedCM[address];
+    // Read with the rest of the word, not after the ALU: the host then needs
+    // not find the word again for the store.
+    const uint8_t sbusPlace = f.sbusPlace;
     fetchFromCM(address);                 // 1
     uint64_t next;                        // 2
     if constexpr (sequence == Any) {
@@ -122,8 +125,9 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
         next = address + 1;
         m.CMAR = int32_t(next);
     }
+    bool readTaken = false;
     if constexpr (fromMemory) {           // 3
-        driveLbusFromMemory();
+        readTaken = driveLbusFromMemory();
     } else {
         driveLbusPlain(f);
     }
@@ -131,13 +135,19 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
     if constexpr (sequence == Any) {      // 5
         transferPhase();
     } else {
-        completeTransfers();
+        // The read whose word LBUS took is complete; what else may be
+        // pending is a device transfer.
+        if (readTaken) [[likely]] {
+            completeTakenRead();
+        } else {
+            completeTransfers();
+        }
         if constexpr (sequence == NextRead) startMemoryRequest(MemRead);
         if constexpr (sequence == NextWrite) startMemoryRequest(MemWrite);
     }
     aluOperateAs<function, false>();      // 6: no carry-in
     shiftPlain();                         // 7
-    storeSbusPlain(f);                    // 8
+    storeSbusPlain(sbusPlace);            // 8
     updateCZ();                           // 9: no special function
     return next;
 }

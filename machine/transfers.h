@@ -29,6 +29,14 @@
     if (m.ioState != IoIdle) [[unlikely]] deviceTransfer();
 }
 
+// Phase 5 after LBUS took the word of the pending read (LSRC 12): the read
+// is complete, and a device transfer may be pending as well.
+[[gnu::always_inline]] inline void completeTakenRead() {
+    MachineState& m = machine;
+    m.memState = MemIdle;
+    if (m.ioState != IoIdle) [[unlikely]] deviceTransfer();
+}
+
 // A read or write request: MAR := LBUS. Called directly by a step whose
 // MEMC storeCM found to be 0 (read) or 1 (write).
 [[gnu::always_inline]] inline void startMemoryRequest(MemState request) {
@@ -89,15 +97,14 @@ inline void storeSbusOther() {
 
 // The IR used here is the one after a load in the shifter phase of this same
 // microinstruction.
-// The plain case: SBUS to the word at the place of the destination (`f` as
-// for driveLbusPlain).
-[[gnu::always_inline]] inline void storeSbusPlain(const MicroFields& f) { machineWord(f.sbusPlace) = machine.SBUS; }
+// The plain case: SBUS to the word at the place of the destination.
+[[gnu::always_inline]] inline void storeSbusPlain(uint8_t sbusPlace) { machineWord(sbusPlace) = machine.SBUS; }
 
 [[gnu::always_inline]] inline void storeSbus() {
     if (machine.fields.plan & WorkStore) [[unlikely]] {
         storeSbusOther();
     } else {
-        storeSbusPlain(machine.fields);
+        storeSbusPlain(machine.fields.sbusPlace);
     }
 }
 

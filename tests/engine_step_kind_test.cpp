@@ -128,6 +128,9 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
         machine.OVR = uint8_t(pick(2));
         machine.T = uint8_t(pick(2));
         machine.memState = MemState(pick(3));
+        // Now and then a device transfer pending too (with no device file
+        // open, it reports its error).
+        machine.ioState = pick(8) == 0 ? IoState(1 + pick(2)) : IoIdle;
         machine.cmarStackDepth = int(pick(cmarStackLimit + 1));
         for (int k = 0; k < machine.cmarStackDepth; ++k) machine.cmarStack[k] = int32_t(pick(0x400));
         for (int k = 0; k < 8; ++k) machine.MM[pick(memoryWords)] = uint16_t(random());
