@@ -109,7 +109,7 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
     using enum PlainSequence;
     MachineState& m = machine;
     const MicroFields& f = m.decodedCM[address];
-    // Read with the rest of the word, not after the ALU: the host then needs
+    // Read with the rest of the word, not after the ALU: the host then need
     // not find the word again for the store.
     const uint8_t sbusPlace = f.sbusPlace;
     fetchFromCM(address);                 // 1

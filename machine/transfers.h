@@ -72,7 +72,8 @@
     if (machine.fields.MEMC != MemcNothing) requestMemory();
 }
 
-// SDST 8-11 and the undefined 13, 14.
+// SDST 8-11 and the undefined 13, 14. The IR used here is the one after a
+// load in the shifter phase of this same microinstruction.
 inline void storeSbusOther() {
     MachineState& m = machine;
     const uint8_t destination = m.fields.SDST;
@@ -95,8 +96,6 @@ inline void storeSbusOther() {
     }
 }
 
-// The IR used here is the one after a load in the shifter phase of this same
-// microinstruction.
 // The plain case: SBUS to the word at the place of the destination.
 [[gnu::always_inline]] inline void storeSbusPlain(uint8_t sbusPlace) { machineWord(sbusPlace) = machine.SBUS; }
 
