@@ -150,7 +150,7 @@ void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
     };
     auto step = [&]() __attribute__((always_inline)) {
         address = executeMicroinstructionAt(address);
-        if constexpr (checkBreaks) checkBreakPoints();
+        if constexpr (checkBreaks) checkBreakPointsAt(address);
     };
     for (;;) {
         const int limit = budgetedLimit(fullLimit, counter.stepBlocks);
@@ -199,7 +199,7 @@ void runCoalescedShown(StepCounter& counter, const int fullLimit) {
     consoleBeforeOutput = putPendingProgress;
     while (runGoesOn(shownCounter.stepCount, limit)) {
         address = executeMicroinstructionAt(address);
-        if constexpr (checkBreaks) checkBreakPoints();
+        if constexpr (checkBreaks) checkBreakPointsAt(address);
         progressPending = true;
         if (countStep(shownCounter)) [[unlikely]] {
             limit = budgetedLimit(fullLimit, shownCounter.stepBlocks);

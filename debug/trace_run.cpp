@@ -28,7 +28,7 @@ void traceSteps(StepCounter& runCounter, const int fullLimit) {
             address = executeMicroinstructionAt(address);
             // The listing of the step comes before its break message.
             if (listEveryStep || pointAt(tracePointCountAt, address)) listTraceRunStep();
-            if constexpr (checkBreaks) checkBreakPoints();
+            if constexpr (checkBreaks) checkBreakPointsAt(address);
         });
         if (!wrapStepCount(counter)) break;
         if (clock.due()) consoleFlush();
