@@ -20,11 +20,11 @@ void displayBreakPoints();
 // and raises stopRequest.
 void reportBreakPoints();
 // Called after each run step while breakCheckEnabled is set; costs one
-// look-up when no break point holds CMAR. `cmar` is CMAR as a run loop keeps
-// it in a host register (see executeMicroinstructionAt).
+// look-up when no break point holds CMAR. `cmar` is cmarAddress(), as a run
+// loop keeps it in a host register.
 inline void checkBreakPointsAt(uint64_t cmar) {
     if (pointAt(breakPointCountAt, cmar)) reportBreakPoints();
 }
-inline void checkBreakPoints() { checkBreakPointsAt(uint32_t(machine.CMAR)); }
+inline void checkBreakPoints() { checkBreakPointsAt(cmarAddress()); }
 // Frees every entry and clears breakCheckEnabled (part of initRegisters).
 void clearBreakPoints();

@@ -22,8 +22,8 @@ struct PointTable {
     uint8_t* countAt;      // pointIndexSize counters: entries in use per address
 };
 
-// True when an entry in use holds `address` (a CMAR: one below zero counts
-// as beyond the table); `countAt` is a table's counters.
+// True when an entry in use holds `address` (cmarAddress(), so a CMAR below
+// zero is beyond the table); `countAt` is a table's counters.
 inline bool pointAt(const uint8_t* countAt, uint64_t address) {
     return address < uint64_t(pointIndexSize) && countAt[address] != 0;
 }

@@ -122,7 +122,7 @@ void putProgressOf(const StepCounter& counter) {
 template <bool checkBreaks>
 void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
     StepCounter counter = runCounter;   // kept in host registers by the loop
-    uint64_t address = uint32_t(machine.CMAR);   // CMAR, kept there too
+    uint64_t address = cmarAddress();   // CMAR, kept there too
     uint64_t head = progressHead(counter.stepCount);
     ProgressTail tail = progressTail(counter.stepBlocks);
     // The tail's 16 bytes as one value: a vector register of the host, which
@@ -192,7 +192,7 @@ void putPendingProgress() {
 template <bool checkBreaks>
 void runCoalescedShown(StepCounter& counter, const int fullLimit) {
     ShowClock clock;
-    uint64_t address = uint32_t(machine.CMAR);   // CMAR, kept in a host register
+    uint64_t address = cmarAddress();   // CMAR, kept in a host register
     shownCounter = counter;
     int limit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
     progressPending = false;

@@ -21,7 +21,7 @@ constexpr const char* savingLine = " SAVING TO DISK\n";
 template <bool listEveryStep, bool checkBreaks>
 void traceSteps(StepCounter& runCounter, const int fullLimit) {
     StepCounter counter = runCounter;   // kept in host registers by the loop
-    uint64_t address = uint32_t(machine.CMAR);   // CMAR, kept there too
+    uint64_t address = cmarAddress();   // CMAR, kept there too
     ShowClock clock;
     do {
         runStepsToLimit(counter, budgetedLimit(fullLimit, counter.stepBlocks), [&address]() __attribute__((always_inline)) {

@@ -116,7 +116,7 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
     uint64_t next;                        // 2
     if constexpr (sequence == Any) {
         nextAddress();
-        next = uint64_t(uint32_t(m.CMAR));
+        next = cmarAddress();
     } else if constexpr (sequence == Branch) {
         const int32_t pageTarget = int32_t(address & ~0x1FFu) + f.ADRS;
         next = uint32_t(branchAddress(f.SEQ, conditionHolds(f), int32_t(address), pageTarget));
@@ -168,9 +168,7 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
 // halts raise stopRequest, which the caller tests after the step. The kind of
 // the word at CMAR, worked out when it was stored, picks the code of the
 // step; a CMAR outside CM takes the nine phases, whose fetch reports it.
-// `address` is CMAR's 32 bits taken as unsigned (so a negative CMAR lies
-// beyond CM as well) in a 64-bit word, which the host indexes its tables
-// with as it is.
+// `address` is cmarAddress().
 [[gnu::always_inline]] inline uint64_t executeMicroinstructionAt(uint64_t address) {
     MachineState& m = machine;
     const uint8_t kind = address < uint32_t(memoryWords) ? m.stepKindCM[address] : uint8_t(StepPhases);
@@ -188,11 +186,11 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
         PLAIN_STEP_CASES(NextWrite, true)
         default:   // StepPhases
             executePhases();
-            return uint64_t(uint32_t(m.CMAR));
+            return cmarAddress();
     }
 }
 
 // The step at CMAR, leaving CMAR at the microinstruction that follows.
-[[gnu::always_inline]] inline void executeMicroinstruction() { executeMicroinstructionAt(uint32_t(machine.CMAR)); }
+[[gnu::always_inline]] inline void executeMicroinstruction() { executeMicroinstructionAt(cmarAddress()); }
 
 #undef PLAIN_STEP_CASES

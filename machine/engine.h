@@ -1,7 +1,7 @@
 // One step of the TORIX-5: executeMicroinstruction, defined inline in
 // machine/cycle.h so that a run loop compiles the whole step into its loop.
 // A caller runs steps as
-//     uint64_t address = uint32_t(machine.CMAR);
+//     uint64_t address = cmarAddress();
 //     while (!machine.stopRequest && ...) address = executeMicroinstructionAt(address);
 #pragma once
 

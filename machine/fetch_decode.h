@@ -18,8 +18,8 @@
 }
 
 [[gnu::always_inline]] inline void fetchAndDecode() {
-    const uint32_t address = uint32_t(machine.CMAR);   // a negative CMAR fails the test too
-    if (address < uint32_t(memoryWords)) [[likely]] {
+    const uint64_t address = cmarAddress();
+    if (address < uint64_t(memoryWords)) [[likely]] {
         fetchFromCM(address);
     } else {
         fetchOutsideCM();

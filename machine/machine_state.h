@@ -223,6 +223,11 @@ constexpr MicroFields decodeMicroWord(uint64_t m) {
 
 extern MachineState machine;
 
+// CMAR as the address a step runs at and the run loops carry from step to
+// step: its 32 bits taken as unsigned (so a negative CMAR lies beyond CM as
+// well) in a 64-bit word, which the host indexes its tables with as it is.
+inline uint64_t cmarAddress() { return uint32_t(machine.CMAR); }
+
 // The machine word at a place within the machine state (lbusPlaceOf and
 // friends): one load or store, whatever register or bus the place names.
 inline uint16_t& machineWord(uint8_t place) {

@@ -145,7 +145,7 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
         }
 
         std::memcpy(&before, &machine, sizeof machine);
-        const uint64_t next = executeMicroinstructionAt(uint32_t(machine.CMAR));
+        const uint64_t next = executeMicroinstructionAt(cmarAddress());
         const std::string kindOutput = output();
         std::memcpy(&byKind, &machine, sizeof machine);
         // The address the step gives is the CMAR it leaves, for the run loops.
