@@ -82,8 +82,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (mkdir(keptDirectory, 0700) != 0) std::abort();
     std::atexit(removeWorkDir);
 
-    // A write beyond the limit fails with EFBIG (instead of the signal).
-    std::signal(SIGXFSZ, SIG_IGN);
     if (getrlimit(RLIMIT_FSIZE, &fileSizeBefore) != 0) std::abort();
 
     runStepBudget = stepsPerRun;
@@ -108,6 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char& c : session) {
         if (c == '/') c = '_';
     }
+    // A write beyond the limit must fail with EFBIG, so that the program's
+    // own error path runs, instead of raising SIGXFSZ. libFuzzer installs a
+    // handler of its own for that signal after this target's initialisation
+    // (unless it is told -handle_xfsz=0), and that handler ends the whole
+    // fuzzing run as a crash; ignoring the signal again before every input
+    // keeps it ignored whatever options the fuzzer was started with.
+    std::signal(SIGXFSZ, SIG_IGN);
     rlimit duringSession = fileSizeBefore;
     if (duringSession.rlim_max == RLIM_INFINITY || duringSession.rlim_max > fileSizeLimit) {
         duringSession.rlim_cur = fileSizeLimit;
