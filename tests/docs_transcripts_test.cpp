@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -202,7 +203,8 @@ bool drain(int fd, std::string& into) {
             continue;
         }
         if (n == 0) return false;
-        return !(errno == EAGAIN || errno == EWOULDBLOCK) ? false : true;
+        // Nothing more for now, or interrupted: the output is still open.
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     }
 }
 
