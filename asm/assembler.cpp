@@ -594,6 +594,11 @@ AssemblyResult assembleSource(std::string_view source, const std::string& fileNa
     // A failed source gives no words, but still tells which memory it was for.
     if (result.errors.empty()) {
         result.image = std::move(as.image);
+        for (const WordLine& wl : as.wordLines) {
+            unsigned count = result.image.isMM ? unsigned(wl.tokens.size()) : 1u;
+            result.placedLines.push_back(PlacedLine{wl.line, wl.address, count});
+        }
+        for (const auto& [name, label] : as.labels) result.labels.emplace_back(name, label.address);
     } else {
         result.image.isMM = as.image.isMM;
     }

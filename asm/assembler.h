@@ -4,13 +4,27 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "asm/load_file.h"
 
+// A source line that placed words: its line number (from 1), the address of
+// its first word and how many words it placed (one for a microinstruction,
+// one per item of a main-memory line).
+struct PlacedLine {
+    int line;
+    unsigned address;
+    unsigned count;
+};
+
 struct AssemblyResult {
     MemoryImage image;
     std::vector<std::string> errors;   // "file:line: problem", in line order; empty on success
+    // Filled on success only, for the listing: the word lines in source
+    // order, and every label with its address, in name order.
+    std::vector<PlacedLine> placedLines;
+    std::vector<std::pair<std::string, unsigned>> labels;
 };
 
 // Assembles a whole source. A source is CM unless its first statement is

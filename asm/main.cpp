@@ -1,8 +1,8 @@
 // torix5-asm: assembles a microprogram or main-memory source into a load file,
 // or disassembles a load file back into source.
 //
-//   torix5-asm SOURCE -o LOADFILE     assemble
-//   torix5-asm -d LOADFILE [-o FILE]  disassemble (to standard output without -o)
+//   torix5-asm SOURCE -o LOADFILE [-l LISTING]  assemble (and list)
+//   torix5-asm -d LOADFILE [-o FILE]            disassemble (to standard output without -o)
 
 #include <cstdio>
 #include <filesystem>
@@ -12,13 +12,41 @@
 
 #include "asm/assembler.h"
 #include "asm/disassembler.h"
+#include "asm/listing.h"
 #include "asm/load_file.h"
 
 namespace {
 
+#ifndef TORIX5_VERSION
+#define TORIX5_VERSION "unknown"
+#endif
+
 const char* const usageText =
-    "usage: torix5-asm SOURCE -o LOADFILE     assemble SOURCE into LOADFILE\n"
-    "       torix5-asm -d LOADFILE [-o FILE]  disassemble LOADFILE (to standard output)\n";
+    "usage: torix5-asm SOURCE -o LOADFILE [-l LISTING]\n"
+    "       torix5-asm -d LOADFILE [-o FILE]\n";
+
+const char* const helpText =
+    "\n"
+    "Assemble a TORIX-5 microprogram (.cm source) or main-memory image (.mm source)\n"
+    "into a load file for the simulator's L command, or disassemble a load file\n"
+    "back into source.\n"
+    "\n"
+    "Options:\n"
+    "  -o FILE        the load file to write; when disassembling, the file for the\n"
+    "                 source (standard output without -o)\n"
+    "  -l LISTING     also write a listing: each source line beside its address\n"
+    "                 and word, then the labels with their addresses\n"
+    "  -d             disassemble LOADFILE instead of assembling\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Errors go to standard error as FILE:LINE: PROBLEM, and no file is written.\n"
+    "Exit status: 0 when all went well, 1 for errors in the input or a file that\n"
+    "cannot be read or written, 2 for a mistake on the command line.\n"
+    "The source syntax is described in torix5-asm(1).\n";
+
+const char* const versionText =
+    "torix5-asm (TORIX-5 simulator) " TORIX5_VERSION "\n";
 
 // Reads the whole file, or gives false. A stream opens a directory and reads
 // it as empty without an error, so the bytes are read with fread, whose read
@@ -65,11 +93,16 @@ bool sameFile(const std::string& a, const std::string& b) {
 int main(int argc, char** argv) {
     std::string input;
     std::string output;
+    std::string listing;
     bool disassemble = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "-h" || argument == "--help") {
-            std::cout << usageText;
+            std::cout << usageText << helpText;
+            return 0;
+        }
+        if (argument == "--version") {
+            std::cout << versionText;
             return 0;
         }
         if (argument == "-d") {
@@ -78,6 +111,10 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return usageError("-o needs a file name");
             if (!output.empty()) return usageError("only one -o may be given");
             output = argv[++i];
+        } else if (argument == "-l") {
+            if (i + 1 >= argc) return usageError("-l needs a file name");
+            if (!listing.empty()) return usageError("only one -l may be given");
+            listing = argv[++i];
         } else if (argument.size() > 1 && argument.front() == '-') {
             return usageError("unknown option '" + argument + "'");
         } else if (!input.empty()) {
@@ -91,6 +128,13 @@ int main(int argc, char** argv) {
     if (!output.empty() && sameFile(input, output)) {
         return usageError("the output file '" + output + "' is the input file");
     }
+    if (!listing.empty()) {
+        if (disassemble) return usageError("-l goes with assembling only");
+        if (sameFile(input, listing)) return usageError("the listing file '" + listing + "' is the input file");
+        if (listing == output || sameFile(output, listing)) {
+            return usageError("the listing file '" + listing + "' is the output file");
+        }
+    }
 
     std::string bytes;
     if (!readWholeFile(input, bytes)) {
@@ -99,6 +143,7 @@ int main(int argc, char** argv) {
     }
 
     std::string result;
+    std::string listingText;
     if (disassemble) {
         MemoryImage image;
         std::vector<std::string> errors;
@@ -119,9 +164,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         result = formatLoadFile(assembly.image);
+        if (!listing.empty()) listingText = formatListing(bytes, assembly);
     }
     if (!writeWholeFile(output, result)) {
         std::cerr << output << ": cannot write the file\n";
+        return 1;
+    }
+    if (!listing.empty() && !writeWholeFile(listing, listingText)) {
+        std::cerr << listing << ": cannot write the file\n";
         return 1;
     }
     return 0;
