@@ -34,27 +34,78 @@ std::string promptText;           // what the editor shows before the line
 char* promptOf(EditLine*) { return promptText.data(); }
 
 // ---- keys ---------------------------------------------------------------
-// The editor reads its keys here. A keyboard interrupt (Ctrl-C, SIGINT) while
-// it waits arrives as the key Ctrl-C, which clears the line: the signal is
-// caught only while a line is read, and unblocked only inside ppoll, so none
-// is lost between the test and the wait.
+// The editor reads its keys here. Three signals are caught while a line is
+// read, and unblocked only inside ppoll, so that none is lost between the
+// test and the wait: a keyboard interrupt (Ctrl-C, SIGINT) arrives as the key
+// Ctrl-C, which clears the line; a stop from the keyboard (Ctrl-Z, SIGTSTP)
+// gives the terminal back in its usual mode, stops the program and, when it is
+// continued, takes the terminal again and shows the line anew; a change of
+// the window's size (SIGWINCH) is passed to the editor.
 volatile sig_atomic_t interruptTyped = 0;
+volatile sig_atomic_t stopTyped = 0;
+volatile sig_atomic_t windowResized = 0;
 void onInterrupt(int) { interruptTyped = 1; }
+void onStop(int) { stopTyped = 1; }
+void onResize(int) { windowResized = 1; }
+
+constexpr int caughtSignals[] = {SIGINT, SIGTSTP, SIGWINCH};
+constexpr void (*const caughtHandlers[])(int) = {onInterrupt, onStop, onResize};
+struct sigaction actionsBefore[3];
+bool signalCaught[3];
+
+void catchSignals() {
+    interruptTyped = 0;
+    stopTyped = 0;
+    windowResized = 0;
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = caughtHandlers[i];
+        sigemptyset(&action.sa_mask);
+        signalCaught[i] = sigaction(caughtSignals[i], &action, &actionsBefore[i]) == 0;
+        // A program started with a signal ignored keeps ignoring it.
+        if (signalCaught[i] && actionsBefore[i].sa_handler == SIG_IGN) {
+            sigaction(caughtSignals[i], &actionsBefore[i], nullptr);
+            signalCaught[i] = false;
+        }
+    }
+}
+
+void releaseSignals() {
+    for (int i = 0; i < 3; ++i) {
+        if (signalCaught[i]) sigaction(caughtSignals[i], &actionsBefore[i], nullptr);
+        signalCaught[i] = false;
+    }
+}
+
+void stopTheProgram(EditLine* el) {
+    el_set(el, EL_PREP_TERM, 0);
+    struct sigaction stopNow;
+    struct sigaction caught;
+    std::memset(&stopNow, 0, sizeof stopNow);
+    stopNow.sa_handler = SIG_DFL;
+    sigemptyset(&stopNow.sa_mask);
+    sigaction(SIGTSTP, &stopNow, &caught);
+    ::raise(SIGTSTP);   // returns when the program is continued
+    sigaction(SIGTSTP, &caught, nullptr);
+    el_set(el, EL_PREP_TERM, 1);
+    el_set(el, EL_REFRESH);
+}
 
 constexpr wchar_t interruptKey = 3;   // Ctrl-C
 
 // One character of the input in the locale's encoding: 1, or 0 at the end of
 // the input, or -1 when it cannot be read.
-int readKey(EditLine*, wchar_t* key) {
+int readKey(EditLine* el, wchar_t* key) {
     char bytes[MB_LEN_MAX];
     size_t count = 0;
-    sigset_t interrupt;
+    sigset_t waited;
     sigset_t before;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
+    sigemptyset(&waited);
+    for (int signal : caughtSignals) sigaddset(&waited, signal);
     for (;;) {
-        pthread_sigmask(SIG_BLOCK, &interrupt, &before);
-        if (interruptTyped == 0) {
+        pthread_sigmask(SIG_BLOCK, &waited, &before);
+        if (interruptTyped == 0 && stopTyped == 0 && windowResized == 0) {
             pollfd input{STDIN_FILENO, POLLIN, 0};
             (void)ppoll(&input, 1, nullptr, &before);
         }
@@ -63,6 +114,16 @@ int readKey(EditLine*, wchar_t* key) {
             interruptTyped = 0;
             *key = interruptKey;
             return 1;
+        }
+        if (stopTyped != 0) {
+            stopTyped = 0;
+            stopTheProgram(el);
+            continue;
+        }
+        if (windowResized != 0) {
+            windowResized = 0;
+            el_resize(el);
+            continue;
         }
         ssize_t n = ::read(STDIN_FILENO, bytes + count, 1);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -220,18 +281,10 @@ bool readEditedLine(std::string_view prompt, std::string& line) {
     } else {
         promptText.assign(prompt);
     }
-    struct sigaction catchInterrupt;
-    struct sigaction before;
-    std::memset(&catchInterrupt, 0, sizeof catchInterrupt);
-    catchInterrupt.sa_handler = onInterrupt;
-    sigemptyset(&catchInterrupt.sa_mask);
-    interruptTyped = 0;
-    const bool caught = sigaction(SIGINT, &catchInterrupt, &before) == 0;
-    // A program started with interrupts ignored keeps ignoring them.
-    if (caught && before.sa_handler == SIG_IGN) sigaction(SIGINT, &before, nullptr);
+    catchSignals();
     int count = 0;
     const char* text = el_gets(editor, &count);
-    if (caught) sigaction(SIGINT, &before, nullptr);
+    releaseSignals();
     if (text == nullptr || count <= 0) return false;
     line.assign(text, size_t(count));
     if (!line.empty() && line.back() == '\n') line.pop_back();

@@ -374,6 +374,33 @@ caseCtrlDOnAnEmptyLineEnds() {
   expectEndedWell
 }
 
+caseCtrlZStopsAndFgContinuesTheLine() {
+  # A shell with job control runs the program; Ctrl-Z at a prompt stops it,
+  # fg brings it back with the prompt and the line typed so far, editable.
+  tm kill-server >/dev/null 2>&1
+  tm new-session -d -s sim -x 100 -y 50 -c "$files" \
+    "env HOME='$home' LANG=C.UTF-8 LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile -i" >/dev/null
+  waitCursor '$' || return
+  keys -l "'$binary'"
+  keys Enter
+  waitCursor ">>" || return
+  keys ab
+  waitCursor ">>ab" || return
+  keys C-z
+  waitCursor '$' || return
+  screen | grep -q 'Stopped' || fail "the program did not stop"
+  keys fg Enter
+  waitCursor ">>ab" || return
+  keys Left X
+  waitCursor ">>aXb" || return
+  keys C-u M Enter
+  waitLine "MENU" || return
+  waitCursor ">>" || return
+  keys E Enter
+  waitLine "   TORIX-5 TERMINATED" || return
+  waitCursor '$'
+}
+
 # ---- the menu's dots ------------------------------------------------------
 
 menuChangeLine=" C)hange     change memory or register valu      CM,MM,CMAR,R0,"
@@ -402,7 +429,7 @@ caseMenuDotsOnAUtf8Terminal() {
 for c in caseEditingKeys caseMistypedNameMendedLoads caseUpArrowRecallsTheLastLine \
   caseHistoryInANewSession caseHistoryFileIsBounded caseNoHistoryWhereHomeCannotBeWritten \
   caseTabCompletesFileNames caseCtrlCAtAPromptClearsTheLine caseCtrlCStopsAnEndlessRun \
-  caseCtrlDOnAnEmptyLineEnds caseMenuDotsOnAUtf8Terminal; do
+  caseCtrlDOnAnEmptyLineEnds caseCtrlZStopsAndFgContinuesTheLine caseMenuDotsOnAUtf8Terminal; do
   runCase "$c"
 done
 
