@@ -25,7 +25,9 @@ socket="$work/tmux.sock"
 files="$work/files"   # the simulator's working folder
 home="$work/home"     # its HOME, where the history file goes
 unset TMUX
-tm() { LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -S "$socket" -f /dev/null "$@"; }
+# The sessions' commands are POSIX shell, whatever the user's shell is.
+echo 'set-option -g default-shell /bin/sh' >"$work/tmux.conf"
+tm() { LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -S "$socket" -f "$work/tmux.conf" "$@"; }
 trap 'tm kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
 
 # The files the dialogs name. prog.cm holds one CM word at address 000.
