@@ -1,5 +1,8 @@
 #include "console/command_loop.h"
 
+#include <string>
+#include <string_view>
+
 #include "console/change.h"
 #include "console/console_io.h"
 #include "console/file_command.h"
@@ -69,9 +72,29 @@ void shutDown() {
 
 }  // namespace
 
+// The three dots of the Change line are bytes A5, half-width middle dots in
+// the code page of the console the menu was made for. A terminal that shows
+// UTF-8 gets the same character, U+FF65, in that form; a file or a pipe gets
+// the bytes as they are.
+constexpr char menuDot = '\xA5';
+constexpr std::string_view menuDotUtf8 = "\xEF\xBD\xA5";
+
 void showMenu() {
+    const bool dotsInUtf8 = consoleTerminalIsUtf8 && consoleOutputIsTerminal();
     for (const char* line : menuLines) {
-        consoleWrite(line);
+        std::string_view text = line;
+        std::string converted;
+        if (dotsInUtf8) {
+            for (char c : text) {
+                if (c == menuDot) {
+                    converted += menuDotUtf8;
+                } else {
+                    converted += c;
+                }
+            }
+            text = converted;
+        }
+        consoleWrite(text);
         consoleEndLine();
     }
 }

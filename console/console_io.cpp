@@ -149,6 +149,9 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 ConsoleBuffer consoleOut{outputBuffers[0], outputBuffers[0] + outputBufferSize};
 void (*consoleBeforeOutput)() = nullptr;
+bool (*consoleTerminalReadLine)(std::string_view prompt, std::string& line) = nullptr;
+bool consoleAsksFileName = false;
+bool consoleTerminalIsUtf8 = false;
 
 void consoleFlush() {
     waitBehind();
@@ -197,8 +200,38 @@ void consoleWriteSlow(const char* text, size_t size) {
     consoleOut.pos += size;
 }
 
+namespace {
+
+// A line typed on a terminal. The pending output is written up to its last
+// line end; the rest, the prompt, goes to the terminal's line reader, which
+// writes it as the start of the line it edits, so that it can show it again
+// when it redraws the line. The screen shows the same text.
+bool readTerminalLine(std::string& line) {
+    waitBehind();
+    if (inputEnded) {
+        consoleFlush();
+        return false;
+    }
+    char* start = outputBuffer();
+    char* promptStart = consoleOut.pos;
+    while (promptStart > start && promptStart[-1] != '\n') --promptStart;
+    std::string prompt(promptStart, size_t(consoleOut.pos - promptStart));
+    consoleOut.pos = promptStart;
+    consoleFlush();
+    if (!consoleTerminalReadLine(prompt, line)) {
+        inputEnded = true;
+        line.clear();
+        return false;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+}  // namespace
+
 bool consoleReadLine(std::string& line) {
     line.clear();
+    if (!inputFromString && consoleTerminalReadLine != nullptr) return readTerminalLine(line);
     consoleFlush();
     if (inputEnded) return false;
     bool any = false;
@@ -280,7 +313,9 @@ std::string cutFileName(const std::string& text) { return text.substr(0, 14); }
 
 bool askFileName(const char* prompt, std::string& name) {
     consoleWrite(prompt);
+    consoleAsksFileName = true;
     std::string answer = readText(noBound);
+    consoleAsksFileName = false;
     if (answer.empty()) return false;
     name = cutFileName(answer);
     return true;

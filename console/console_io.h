@@ -90,3 +90,14 @@ void consoleAttachStdio();
 // In-process session: input from `input`, output appended to *output.
 void consoleAttachStrings(std::string_view input, std::string* output);
 bool consoleOutputIsTerminal();
+
+// ---- terminal ---------------------------------------------------------------
+// Set by the terminal module (console/line_editor) when standard input and
+// output are a terminal: the stdio binding then reads each line through it.
+// `prompt` is the text written since the last line end, which the reader
+// shows itself as the start of the line being typed. False at the end of input.
+extern bool (*consoleTerminalReadLine)(std::string_view prompt, std::string& line);
+// True while askFileName waits for its answer: the terminal completes file names.
+extern bool consoleAsksFileName;
+// Standard output is a terminal whose locale encodes characters in UTF-8.
+extern bool consoleTerminalIsUtf8;
