@@ -8,6 +8,10 @@
 
 #include "machine/machine_state.h"
 
+#ifdef TORIX5_WEB_PAGE
+#include "web/web_console.h"
+#endif
+
 void runCommand();
 
 // What the run dialog settled: the step limit, or no limit at all.
@@ -95,6 +99,11 @@ struct ShowClock {
         const Clock::time_point now = Clock::now();
         if (now - last < std::chrono::milliseconds(50)) return false;
         last = now;
+#ifdef TORIX5_WEB_PAGE
+        // In the web page the program shares its thread with the page's
+        // events: they are let in here, and a Stop raises stopRequest.
+        webYield();
+#endif
         return true;
     }
 };
