@@ -315,6 +315,13 @@ window.torix5 = {
     sendLine(text);
   },
   stop() { interrupt(); },
+  // The terminal's text, scrollback included, one line per screen line.
+  screen() {
+    const buffer = term.buffer.active;
+    const lines = [];
+    for (let i = 0; i < buffer.length; ++i) lines.push(buffer.getLine(i).translateToString(true));
+    return lines.join('\n');
+  },
   files() { return [...folder.keys()].sort(); },
   file(name) { return folder.get(name); },
 };

@@ -1,0 +1,222 @@
+// End-to-end tests of the web edition's page in a real browser: Debian's
+// chromium, headless, driven by playwright-core, against the built page
+// (build-web/) served from 127.0.0.1 by a small static server of this file.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const http = require('node:http');
+const { chromium } = require('playwright-core');
+
+const root = path.resolve(__dirname, '..', '..');
+const site = path.join(root, 'build-web');
+const browserPath = process.env.TORIX5_CHROMIUM || '/usr/bin/chromium';
+
+// CM 000 and 001 do nothing, 002 jumps back to 000: a run that never ends.
+const endlessLoop = 'CM\r\n000  FFFFFFFE00\r\n001  FFFFFFFE00\r\n002  FFFFF01E00\r\n';
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.json': 'application/json' };
+function serve() {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    let file = path.normalize(path.join(site, decodeURIComponent(url.pathname)));
+    if (!file.startsWith(site)) { response.writeHead(403); response.end(); return; }
+    if (file.endsWith(path.sep)) file = path.join(file, 'index.html');
+    fs.readFile(file, (error, data) => {
+      if (error) { response.writeHead(404); response.end(); return; }
+      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+      response.end(data);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+let server;
+let browser;
+let context;
+let page;
+let base;
+let profile;
+let downloads;
+
+before(async () => {
+  server = await serve();
+  base = `http://127.0.0.1:${server.address().port}/`;
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'torix5-chromium-'));
+  downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'torix5-downloads-'));
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath: browserPath,
+    headless: true,
+    acceptDownloads: true,
+    downloadsPath: downloads,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  page = context.pages()[0] || await context.newPage();
+  page.on('pageerror', (error) => { pageErrors.push(String(error)); });
+  await page.goto(base);
+  await waitForScreen('>>');
+});
+
+after(async () => {
+  if (context) await context.close();
+  if (server) server.close();
+  for (const dir of [profile, downloads]) if (dir) fs.rmSync(dir, { recursive: true, force: true });
+});
+
+const pageErrors = [];
+const screen = () => page.evaluate(() => window.torix5.screen());
+const count = (text, part) => text.split(part).length - 1;
+
+async function waitForScreen(part, times = 1, timeout = 20000) {
+  await page.waitForFunction(([p, n]) => window.torix5 && window.torix5.screen().split(p).length - 1 >= n, [part, times], { timeout });
+}
+async function waitForPrompt() {
+  await page.waitForFunction(() => document.getElementById('state').textContent === 'waiting for a line');
+}
+
+// Types lines on the keyboard into the terminal, as the operator does.
+async function typeLines(lines) {
+  await page.click('#terminal');
+  for (const line of lines) {
+    await page.keyboard.type(line);
+    await page.keyboard.press('Enter');
+  }
+}
+
+async function dropFile(name, content) {
+  await page.evaluate(([n, text]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([text], n));
+    const zone = document.getElementById('files-panel');
+    zone.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [name, content]);
+  await page.waitForSelector(`#files li[data-name="${name}"]`);
+}
+
+test('the hello demo typed at the terminal: CPU HALT on the screen, the greeting on the printer', async () => {
+  const session = fs.readFileSync(path.join(root, 'examples', 'hello', 'session.txt'), 'latin1').split('\n');
+  if (session[session.length - 1] === '') session.pop();
+  const halts = count(await screen(), ' CPU HALT !');
+  await typeLines(session.filter((line) => line !== 'E'));   // the page's session goes on
+  await waitForScreen(' CPU HALT !', halts + 1);
+  await waitForScreen('  D?.');
+  const text = await screen();
+  assert.match(text, /1158 STEPS USED/);
+  assert.match(text, /002  000B 00 000C F000 000010  8  0000 0025 0000 0000 0025 0025 ED01 0400/);
+  await page.waitForFunction(() => document.getElementById('printer').textContent.includes('HELLO FROM THE TORIX-5!'));
+  const printed = await page.textContent('#printer');
+  const expected = fs.readFileSync(path.join(root, 'examples', 'hello', 'expected.lpt'), 'latin1').replace(/\r\n/g, '\n');
+  assert.strictEqual(printed, expected);
+  assert.deepStrictEqual(pageErrors, []);
+});
+
+test('the menu shows the bytes A5 as half-width middle dots', async () => {
+  await waitForPrompt();
+  await typeLines(['M']);
+  await waitForScreen('R0,\uFF65\uFF65\uFF65');
+  assert.doesNotMatch(await screen(), /\uFFFD/);
+});
+
+test('a load file dropped on the folder loads with L; a binary drop gets the console\'s own error', async () => {
+  await waitForPrompt();
+  await dropFile('loop.cm', endlessLoop);
+  await typeLines(['L', 'loop.cm', 'Y']);
+  await waitForScreen('LOAD FILE=loop.cm');
+  await waitForScreen('LOADED TO CM', 2);
+  const binary = Array.from({ length: 3000 }, (_, i) => String.fromCharCode((i * 37) & 0xFF)).join('');
+  await dropFile('junk.bin', binary);
+  const before = await screen();
+  await typeLines(['L', 'junk.bin', 'Y']);
+  await waitForScreen('LOAD FILE=junk.bin');
+  await waitForPrompt();
+  const after = (await screen()).slice(before.length - 200);
+  assert.match(after, /ERROR/);
+});
+
+// Sets R0, starts the endless loop, waits while it runs, stops it with
+// `stop`, and checks the closing lines, the time the stop took, R0 and
+// the prompt.
+async function stopEndlessRun(stop, label) {
+  await waitForPrompt();
+  await typeLines(['C', 'R0', 'ABCD', '.']);
+  const halts = count(await screen(), ' CPU HALT !');
+  await typeLines(['R', '0', '-12345']);
+  await waitForScreen("MAX STEP is'nt used.", 1);
+  // While the machine runs the page stays responsive: timers fire on time.
+  const worstDelay = await page.evaluate(() => new Promise((resolve) => {
+    let last = performance.now();
+    let worst = 0;
+    const started = last;
+    const tick = () => {
+      const now = performance.now();
+      worst = Math.max(worst, now - last);
+      last = now;
+      if (now - started < 1000) setTimeout(tick, 10); else resolve(worst);
+    };
+    setTimeout(tick, 10);
+  }));
+  assert.ok(worstDelay < 250, `${label}: a 10 ms timer was late by ${worstDelay} ms while running`);
+  assert.strictEqual(count(await screen(), ' CPU HALT !'), halts, `${label}: the run is still going`);
+  const started = Date.now();
+  await stop();
+  await waitForScreen(' CPU HALT !', halts + 1, 5000);
+  const took = Date.now() - started;
+  const text = await screen();
+  assert.match(text.slice(-300), / CPU HALT !\n +\d+ STEPS USED\n>>/);
+  await typeLines(['D', 'R', '.']);
+  await waitForScreen('  D?.', count(text, '  D?.') + 1);
+  const registers = (await screen()).split('\n').filter((line) => /^00[0-2]  /.test(line)).pop();
+  assert.match(registers, /^00[0-2]  0000 00 0000 0000 \d{6}  0  ABCD /, `${label}: registers after the stop`);
+  return took;
+}
+
+test('Stop ends an endless run after its step; the prompt and registers are intact', async () => {
+  const took = await stopEndlessRun(() => page.click('#stop'), 'Stop button');
+  console.log(`# Stop button: the run's closing lines showed ${took} ms after the click`);
+  assert.ok(took < 2000, `Stop took ${took} ms`);
+});
+
+test('Ctrl-C ends an endless run the same way', async () => {
+  const took = await stopEndlessRun(async () => { await page.click('#terminal'); await page.keyboard.press('Control+C'); }, 'Ctrl-C');
+  console.log(`# Ctrl-C: the run's closing lines showed ${took} ms after the key`);
+  assert.ok(took < 2000, `Ctrl-C took ${took} ms`);
+});
+
+test('a saved image appears in the folder and downloads byte for byte; the folder survives a reload', async () => {
+  await waitForPrompt();
+  await typeLines(['S', 'C', 'loopsave.cm', '0', '2', 'Y', '.']);
+  await page.waitForSelector('#files li[data-name="loopsave.cm"]');
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.click('#files li[data-name="loopsave.cm"] a'),
+  ]);
+  const file = path.join(downloads, 'loopsave.cm');
+  await download.saveAs(file);
+  const saved = fs.readFileSync(file);
+  // What the native program's Save writes for these three words.
+  assert.strictEqual(saved.toString('latin1'), 'CM\r\n000  FFFFFFFE00\r\n001  FFFFFFFE00\r\n002  FFFFF01E00\r\n');
+
+  await page.reload();
+  await waitForScreen('>>');
+  const files = await page.evaluate(() => window.torix5.files());
+  for (const name of ['loopsave.cm', 'loop.cm', 'junk.bin', 'isa.cm', 'hello.mm', 'KOBU.LPT']) assert.ok(files.includes(name), `${name} kept: ${files}`);
+  // The kept file is the one the program wrote.
+  const kept = await page.evaluate(() => Array.from(window.torix5.file('loopsave.cm')));
+  assert.ok(Buffer.from(kept).equals(saved));
+  // And the program sees it after the reload.
+  await typeLines(['L', 'loopsave.cm', 'Y']);
+  await waitForScreen('LOADED TO CM');
+});
+
+test('deleting a file and restoring the starting files', async () => {
+  await page.click('#files li[data-name="hello.mm"] button.delete');
+  await page.waitForSelector('#files li[data-name="hello.mm"]', { state: 'detached' });
+  await page.click('#restore');
+  await page.waitForSelector('#files li[data-name="hello.mm"]');
+  const files = await page.evaluate(() => window.torix5.files());
+  assert.ok(files.includes('loopsave.cm'), 'the operator\'s files stay');
+});
