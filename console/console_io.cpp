@@ -1,5 +1,9 @@
 #include "console/console_io.h"
 
+#ifdef TORIX5_WEB_PAGE
+#include "web/web_console.h"
+#endif
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -225,7 +229,13 @@ bool consoleReadLine(std::string& line) {
         }
         any = true;
     } else if (hostAttached) {
+#ifdef TORIX5_WEB_PAGE
+        // In the page the read suspends the program until the operator's line
+        // comes (web_console.cpp); the suspension can only pass a direct call.
+        if (!webReadLine(line)) {
+#else
         if (!consoleHost.readLine(line)) {
+#endif
             line.clear();
             inputEnded = true;
             return false;

@@ -36,7 +36,9 @@ EM_JS(void, webWrite, (const char* data, size_t size), {
 
 EM_JS(void, webSessionEnded, (), { Module.torix5Host.ended(); });
 
-bool readLineFromPage(std::string& line) {
+}  // namespace
+
+bool webReadLine(std::string& line) {
     char* block = webNextLine();
     if (block == nullptr) return false;
     uint32_t size;
@@ -45,8 +47,6 @@ bool readLineFromPage(std::string& line) {
     std::free(block);
     return true;
 }
-
-}  // namespace
 
 void webYield() { webPause(); }
 
@@ -60,7 +60,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void torix5_web_interrupt() {
 }
 
 int main() {
-    consoleAttachHost({readLineFromPage, webWrite, true});
+    consoleAttachHost({webReadLine, webWrite, true});
     commandLoop();
     consoleFlush();
     webSessionEnded();

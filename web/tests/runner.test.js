@@ -88,8 +88,8 @@ test('a session of every command: same bytes and files as the native program', (
     for (const dir of [a, b]) fs.writeFileSync(path.join(dir, 'examples', 'copy', 'binary.bin'), binary);
     const session = path.join(sessionDir, 'session.txt');
     fs.writeFileSync(session, [
-      'M', 'L', 'binary.bin', 'Y', 'L', 'missing.cm', 'L', '../isa/isa.cm', 'Y', 'L', 'copy.mm', 'Y',
-      'F', 'out.lst', 'Y', 'D', 'R', 'B', 'M', 'C', '0', '20', '.', '.',
+      'M', 'L', 'binary.bin', 'Y', 'L', 'missing.cm', 'Y', 'L', '../isa/isa.cm', 'Y', 'L', 'copy.mm', 'Y',
+      'F', 'out.lst', 'Y', 'D', 'R', 'B', 'M', '0', '20', '.',
       'B', 'S', '005', '', '', 'R', '0', '100', 'B', 'R', '005', '', '', 'R', 'CNT', '-12345',
       'T', 'D', 'S', 'R0', 'PC', '', '', 'G', '0', '40', '.',
       'S', 'M', 'saved.mm', '0', '3F', 'Y', '.', 'S', 'C', 'saved.cm', '0', '1F', 'Y', '.',
@@ -98,7 +98,9 @@ test('a session of every command: same bytes and files as the native program', (
     const got = runIn(path.join(b, 'examples', 'copy'), process.execPath, [runner], session);
     assert.strictEqual(got.status, expected.status);
     assert.ok(got.stdout.equals(expected.stdout), 'console output differs');
-    assert.ok(expected.stdout.includes('SAVE FILE'), 'the session saved images');
+    for (const part of ['INVALID LOAD FILE', 'ERROR 17', 'LOADED TO MM', 'SAVE FILE=saved.cm', 'MAX STEP is\'nt used', 'TERMINATED']) {
+      assert.ok(expected.stdout.includes(part), `the session reached "${part}"`);
+    }
     const nativeFiles = filesOf(a);
     const nodeFiles = filesOf(b);
     assert.deepStrictEqual([...nodeFiles.keys()].sort(), [...nativeFiles.keys()].sort());
@@ -120,6 +122,13 @@ const transcriptSuites = [
   'TraceDialog*.*', 'BreakPoint*.*', 'Examples*.*', 'ExampleIsa*.*', 'Robust*.*', 'AsmSave*.*',
 ];
 test('the transcript tests pass with the node runner as the program', { skip: !fs.existsSync(suiteBinary) && 'build/torix5_tests is not built' }, () => {
+  // The suite must really run its sessions through the program it is given:
+  // with a program that writes nothing, a transcript test fails.
+  const check = spawnSync(suiteBinary, ['--gtest_filter=RunSession.LoadBreakRunContinueAndTraceToTheListingFile'], {
+    cwd: root, encoding: 'utf8',
+    env: { ...process.env, TORIX5_PROGRAM: 'true', TORIX5_SESSIONS_THROUGH_PROGRAM: '1' },
+  });
+  assert.notStrictEqual(check.status, 0, 'the suite ignores TORIX5_PROGRAM');
   const filter = transcriptSuites.join(':') + '-' + (process.env.TORIX5_WEB_TRANSCRIPT_EXCLUDE || '');
   const result = spawnSync(suiteBinary, [`--gtest_filter=${filter}`, '--gtest_brief=1'], {
     cwd: root, encoding: 'utf8', maxBuffer: 1 << 28,
