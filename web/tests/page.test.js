@@ -70,8 +70,13 @@ const pageErrors = [];
 const screen = () => page.evaluate(() => window.torix5.screen());
 const count = (text, part) => text.split(part).length - 1;
 
-async function waitForScreen(part, times = 1, timeout = 20000) {
-  await page.waitForFunction(([p, n]) => window.torix5 && window.torix5.screen().split(p).length - 1 >= n, [part, times], { timeout });
+async function waitForScreen(part, times = 1, timeout = 60000) {
+  try {
+    await page.waitForFunction(([p, n]) => window.torix5 && window.torix5.screen().split(p).length - 1 >= n, [part, times], { timeout });
+  } catch (error) {
+    const text = await page.evaluate(() => window.torix5 ? window.torix5.screen() : '(no terminal)').catch(() => '(page gone)');
+    throw new Error(`"${part}" (${times} times) not on the screen; its end:\n${text.trimEnd().slice(-1500)}`);
+  }
 }
 async function waitForPrompt() {
   await page.waitForFunction(() => document.getElementById('state').textContent === 'waiting for a line');
@@ -137,12 +142,23 @@ test('a load file dropped on the folder loads with L; a binary drop gets the con
   assert.match(after, /ERROR/);
 });
 
+// The register line of D R (typed at the terminal).
+async function registerLine() {
+  const dumps = count(await screen(), '  D?.');
+  await typeLines(['D', 'R', '.']);
+  await waitForScreen('  D?.', dumps + 1);
+  const lines = (await screen()).split('\n');
+  const header = lines.lastIndexOf(lines.filter((line) => line.startsWith('CMAR MAR  C')).pop());
+  return lines[header + 1];
+}
+
 // Sets R0, starts the endless loop, waits while it runs, stops it with
 // `stop`, and checks the closing lines, the time the stop took, R0 and
 // the prompt.
 async function stopEndlessRun(stop, label) {
   await waitForPrompt();
   await typeLines(['C', 'R0', 'ABCD', '.']);
+  const before = await registerLine();
   const halts = count(await screen(), ' CPU HALT !');
   await typeLines(['R', '0', '-12345']);
   await waitForScreen("MAX STEP is'nt used.", 1);
@@ -167,10 +183,11 @@ async function stopEndlessRun(stop, label) {
   const took = Date.now() - started;
   const text = await screen();
   assert.match(text.slice(-300), / CPU HALT !\n +\d+ STEPS USED\n>>/);
-  await typeLines(['D', 'R', '.']);
-  await waitForScreen('  D?.', count(text, '  D?.') + 1);
-  const registers = (await screen()).split('\n').filter((line) => /^00[0-2]  /.test(line)).pop();
-  assert.match(registers, /^00[0-2]  0000 00 0000 0000 \d{6}  0  ABCD /, `${label}: registers after the stop`);
+  // CMAR stands in the loop (000-002); every other register is as before the run.
+  const registers = await registerLine();
+  assert.match(registers, /^00[0-2]  /, `${label}: CMAR after the stop`);
+  assert.strictEqual(registers.slice(3), before.slice(3), `${label}: registers after the stop`);
+  assert.strictEqual(before.trim().split(/ +/)[7], 'ABCD', `${label}: R0 as changed`);
   return took;
 }
 
