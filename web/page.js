@@ -222,6 +222,7 @@ $('restore').addEventListener('click', () => {
 // ---- the program ------------------------------------------------------------
 let worker = null;
 let ended = false;
+let linesAwaited = 0;              // how many times the program waited for a line
 
 function startProgram() {
   ended = false;
@@ -240,7 +241,7 @@ function startProgram() {
         forgetFile(message.name);
         showFiles();
         break;
-      case 'waiting': setState('waiting for a line'); break;
+      case 'waiting': ++linesAwaited; setState('waiting for a line'); break;
       case 'busy': setState('working'); break;
       case 'view':
         try {
@@ -322,6 +323,8 @@ window.torix5 = {
     for (let i = 0; i < buffer.length; ++i) lines.push(buffer.getLine(i).translateToString(true));
     return lines.join('\n');
   },
+  // How many times the program has waited for a line so far.
+  waits() { return linesAwaited; },
   files() { return [...folder.keys()].sort(); },
   file(name) { return folder.get(name); },
 };

@@ -83,11 +83,15 @@ async function waitForPrompt() {
 }
 
 // Types lines on the keyboard into the terminal, as the operator does.
-async function typeLines(lines) {
-  await page.click('#terminal');
+async function typeLines(lines, { waitEach = true } = {}) {
+  await page.focus('#terminal .xterm-helper-textarea');
   for (const line of lines) {
+    const waits = await page.evaluate(() => window.torix5.waits());
     await page.keyboard.type(line);
     await page.keyboard.press('Enter');
+    // Line by line, as an operator answers each prompt: the program has
+    // taken the line when it waits for the next one.
+    if (waitEach) await page.waitForFunction((n) => window.torix5.waits() > n, waits, { timeout: 60000 });
   }
 }
 
@@ -106,7 +110,7 @@ test('the hello demo typed at the terminal: CPU HALT on the screen, the greeting
   const session = fs.readFileSync(path.join(root, 'examples', 'hello', 'session.txt'), 'latin1').split('\n');
   if (session[session.length - 1] === '') session.pop();
   const halts = count(await screen(), ' CPU HALT !');
-  await typeLines(session.filter((line) => line !== 'E'));   // the page's session goes on
+  await typeLines(session.filter((line) => line !== 'E'), { waitEach: false });   // typed ahead; the session goes on
   await waitForScreen(' CPU HALT !', halts + 1);
   await waitForScreen('  D?.');
   const text = await screen();
@@ -129,9 +133,10 @@ test('the menu shows the bytes A5 as half-width middle dots', async () => {
 test('a load file dropped on the folder loads with L; a binary drop gets the console\'s own error', async () => {
   await waitForPrompt();
   await dropFile('loop.cm', endlessLoop);
+  const loads = count(await screen(), 'LOADED TO CM');
   await typeLines(['L', 'loop.cm', 'Y']);
   await waitForScreen('LOAD FILE=loop.cm');
-  await waitForScreen('LOADED TO CM', 2);
+  await waitForScreen('LOADED TO CM', loads + 1);
   const binary = Array.from({ length: 3000 }, (_, i) => String.fromCharCode((i * 37) & 0xFF)).join('');
   await dropFile('junk.bin', binary);
   const before = await screen();
@@ -160,7 +165,8 @@ async function stopEndlessRun(stop, label) {
   await typeLines(['C', 'R0', 'ABCD', '.']);
   const before = await registerLine();
   const halts = count(await screen(), ' CPU HALT !');
-  await typeLines(['R', '0', '-12345']);
+  await typeLines(['R', '0']);
+  await typeLines(['-12345'], { waitEach: false });
   await waitForScreen("MAX STEP is'nt used.", 1);
   // While the machine runs the page stays responsive: timers fire on time.
   const worstDelay = await page.evaluate(() => new Promise((resolve) => {
@@ -178,27 +184,39 @@ async function stopEndlessRun(stop, label) {
   assert.ok(worstDelay < 250, `${label}: a 10 ms timer was late by ${worstDelay} ms while running`);
   assert.strictEqual(count(await screen(), ' CPU HALT !'), halts, `${label}: the run is still going`);
   const started = Date.now();
-  await stop();
+  const measured = await stop(halts);
   await waitForScreen(' CPU HALT !', halts + 1, 5000);
-  const took = Date.now() - started;
+  const took = measured !== undefined ? measured : Date.now() - started;
   const text = await screen();
   assert.match(text.slice(-300), / CPU HALT !\n +\d+ STEPS USED\n>>/);
-  // CMAR stands in the loop (000-002); every other register is as before the run.
+  // CMAR stands in the loop (000-002); every other register is as before the
+  // run (the flags are left out: each step sets CZ from C).
   const registers = await registerLine();
   assert.match(registers, /^00[0-2]  /, `${label}: CMAR after the stop`);
-  assert.strictEqual(registers.slice(3), before.slice(3), `${label}: registers after the stop`);
+  const withoutCmarAndFlags = (line) => line.trim().split(/ +/).filter((_, i) => i !== 0 && i !== 5).join(' ');
+  assert.strictEqual(withoutCmarAndFlags(registers), withoutCmarAndFlags(before), `${label}: registers after the stop`);
   assert.strictEqual(before.trim().split(/ +/)[7], 'ABCD', `${label}: R0 as changed`);
   return took;
 }
 
 test('Stop ends an endless run after its step; the prompt and registers are intact', async () => {
-  const took = await stopEndlessRun(() => page.click('#stop'), 'Stop button');
-  console.log(`# Stop button: the run's closing lines showed ${took} ms after the click`);
+  // Measured in the page: from the click to the closing line on the screen.
+  const clickStop = (halts) => page.evaluate((n) => new Promise((resolve) => {
+    const started = performance.now();
+    document.getElementById('stop').click();
+    const poll = () => {
+      if (window.torix5.screen().split(' CPU HALT !').length - 1 > n) resolve(performance.now() - started);
+      else setTimeout(poll, 1);
+    };
+    poll();
+  }), halts);
+  const took = await stopEndlessRun(clickStop, 'Stop button');
+  console.log(`# Stop button: the run's closing lines showed ${took.toFixed(1)} ms after the click`);
   assert.ok(took < 2000, `Stop took ${took} ms`);
 });
 
 test('Ctrl-C ends an endless run the same way', async () => {
-  const took = await stopEndlessRun(async () => { await page.click('#terminal'); await page.keyboard.press('Control+C'); }, 'Ctrl-C');
+  const took = await stopEndlessRun(async () => { await page.focus('#terminal .xterm-helper-textarea'); await page.keyboard.press('Control+C'); }, 'Ctrl-C');
   console.log(`# Ctrl-C: the run's closing lines showed ${took} ms after the key`);
   assert.ok(took < 2000, `Ctrl-C took ${took} ms`);
 });
