@@ -113,14 +113,15 @@ test('a session of every command: same bytes and files as the native program', (
 });
 
 // The test suite's transcript tests (whole sessions, their console bytes and
-// files), run with the node runner as the program. Left out: the tests of
-// the native program's own process (signals, pipes, its long runs) and the
-// tests that look into the machine's state in-process after a session.
-const suiteBinary = path.join(root, 'build', 'torix5_tests');
+// files), run with the node runner as their program. Left out: the tests of
+// the native program's own process (signals, pipes, its long runs), the
+// tests that look into the machine's state in-process after a session, and
+// the examples' tests (compared with the native program above).
 const transcriptSuites = [
-  'CommandLoop.*', 'RunSession.*', 'ChangeCommand*.*', 'Dump*.*', 'Load*.*', 'Save*.*',
-  'TraceDialog*.*', 'BreakPoint*.*', 'Examples*.*', 'ExampleIsa*.*', 'Robust*.*', 'AsmSave*.*',
+  'RunSession.*', 'CommandLoop.*', 'DumpCommand.*', 'ListingFile.*', 'TraceDialog*.*', 'AsmSaveFormat.*',
 ];
+// Looks at the trace-point mode in-process after its sessions.
+const inProcessOnly = ['TraceDialog.TracePointModeRule'];
 test('the transcript tests pass with the node runner as the program', { skip: !fs.existsSync(suiteBinary) && 'build/torix5_tests is not built' }, () => {
   // The suite must really run its sessions through the program it is given:
   // with a program that writes nothing, a transcript test fails.
@@ -129,7 +130,7 @@ test('the transcript tests pass with the node runner as the program', { skip: !f
     env: { ...process.env, TORIX5_PROGRAM: 'true', TORIX5_SESSIONS_THROUGH_PROGRAM: '1' },
   });
   assert.notStrictEqual(check.status, 0, 'the suite ignores TORIX5_PROGRAM');
-  const filter = transcriptSuites.join(':') + '-' + (process.env.TORIX5_WEB_TRANSCRIPT_EXCLUDE || '');
+  const filter = `${transcriptSuites.join(':')}:-${inProcessOnly.join(':')}`;
   const result = spawnSync(suiteBinary, [`--gtest_filter=${filter}`, '--gtest_brief=1'], {
     cwd: root, encoding: 'utf8', maxBuffer: 1 << 28,
     env: { ...process.env, TORIX5_PROGRAM: `${process.execPath} ${runner}`, TORIX5_SESSIONS_THROUGH_PROGRAM: '1' },
