@@ -117,6 +117,7 @@ test('a session of every command: same bytes and files as the native program', (
 // the native program's own process (signals, pipes, its long runs), the
 // tests that look into the machine's state in-process after a session, and
 // the examples' tests (compared with the native program above).
+const suiteBinary = path.join(root, 'build', 'torix5_tests');
 const transcriptSuites = [
   'RunSession.*', 'CommandLoop.*', 'DumpCommand.*', 'ListingFile.*', 'TraceDialog*.*', 'AsmSaveFormat.*',
 ];
