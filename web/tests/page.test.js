@@ -255,3 +255,61 @@ test('deleting a file and restoring the starting files', async () => {
   const files = await page.evaluate(() => window.torix5.files());
   assert.ok(files.includes('loopsave.cm'), 'the operator\'s files stay');
 });
+
+test('a file chosen with the Upload button loads with L', async () => {
+  await waitForPrompt();
+  await page.setInputFiles('#upload', { name: 'button.cm', mimeType: 'application/octet-stream', buffer: Buffer.from(endlessLoop) });
+  await page.waitForSelector('#files li[data-name="button.cm"]');
+  const loads = count(await screen(), 'LOADED TO CM');
+  await typeLines(['L', 'button.cm', 'Y']);
+  await waitForScreen('LOADED TO CM', loads + 1);
+});
+
+test('Ctrl-D at an empty line ends the input; Enter starts a new session on the same folder', async () => {
+  await waitForPrompt();
+  const banners = count(await screen(), 'TORIX-5 SIMULATOR');
+  await page.focus('#terminal .xterm-helper-textarea');
+  await page.keyboard.type('X');
+  await page.keyboard.press('Control+D');            // not at an empty line: nothing
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Control+D');
+  await waitForScreen('>>END\n   TORIX-5 TERMINATED ');
+  await waitForScreen('The session has ended');
+  await page.keyboard.press('Enter');
+  await waitForScreen('TORIX-5 SIMULATOR', banners + 1);
+  await typeLines(['L', 'button.cm', 'Y']);
+  await waitForScreen('LOAD FILE=button.cm', 2);
+});
+
+// A page of its own whose browser storage misbehaves as scripted by `init`.
+async function pageWithStorage(init) {
+  const other = await context.newPage();
+  await other.addInitScript(init);
+  await other.goto(base);
+  await other.waitForFunction(() => window.torix5 && window.torix5.waits() > 0, null, { timeout: 60000 });
+  return other;
+}
+
+test('a browser storage that is refused or full is reported, and the page works on', async () => {
+  const refused = await pageWithStorage(() => {
+    IDBFactory.prototype.open = () => { throw new DOMException('refused by the test', 'SecurityError'); };
+  });
+  assert.match(await refused.textContent('#notice'), /refused its storage/);
+  assert.ok((await refused.evaluate(() => window.torix5.files())).includes('isa.cm'), 'the starting files are there');
+  await refused.evaluate(() => window.torix5.typeLine('M'));
+  await refused.waitForFunction(() => window.torix5.screen().includes('COMMAND MENU'));
+  await refused.close();
+
+  const full = await pageWithStorage(() => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (value, key) {
+      if (key === 'big.mm') throw new DOMException('full in the test', 'QuotaExceededError');
+      return put.call(this, value, key);
+    };
+  });
+  await full.setInputFiles('#upload', { name: 'big.mm', mimeType: 'application/octet-stream', buffer: Buffer.from('MM\r\n') });
+  await full.waitForSelector('#notice:not([hidden])');
+  assert.match(await full.textContent('#notice'), /storage is full: big\.mm was not kept/);
+  assert.ok((await full.evaluate(() => window.torix5.files())).includes('big.mm'), 'the file is in the folder all the same');
+  await full.close();
+});
