@@ -13,8 +13,10 @@ for (let b = 0; b < 256; ++b) byteChars.push(String.fromCharCode(b));
 byteChars[0xA5] = '\uFF65';
 function bytesToText(bytes) {
   let text = '';
-  for (let i = 0; i < bytes.length; ++i) text += byteChars[bytes[i]];
-  return text;
+  for (let at = 0; at < bytes.length; at += 8192) {
+    text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
+  }
+  return text.replace(/\xA5/g, byteChars[0xA5]);
 }
 // A typed line as bytes: the middle dot back to A5, characters up to FF as
 // one byte each, any other character in UTF-8.
@@ -223,6 +225,7 @@ $('restore').addEventListener('click', () => {
 let worker = null;
 let ended = false;
 let linesAwaited = 0;              // how many times the program waited for a line
+const outputPiece = 16 * 1024;
 
 function startProgram() {
   ended = false;
@@ -230,7 +233,17 @@ function startProgram() {
   worker.onmessage = (event) => {
     const message = event.data;
     switch (message.type) {
-      case 'out': term.write(bytesToText(message.bytes)); break;
+      case 'out': {
+        // In pieces, so that the terminal's parsing leaves room for the
+        // page's other events; the program hears when each has been shown.
+        const bytes = message.bytes;
+        const from = worker;
+        for (let at = 0; at < bytes.length; at += outputPiece) {
+          const piece = bytes.subarray(at, at + outputPiece);
+          term.write(bytesToText(piece), () => { if (from === worker && from) from.postMessage({ type: 'shown', size: piece.length }); });
+        }
+        break;
+      }
       case 'file':
         folder.set(message.name, message.bytes);
         keepFile(message.name, message.bytes);

@@ -71,8 +71,18 @@ function sendNow() {
   sendView();
 }
 
+// Output the page's terminal has not shown yet. A run that writes faster than
+// the terminal can show (a trace run listing every step) waits at its next
+// yield until the terminal has caught up, so the page's queue stays short.
+const outputAhead = 256 * 1024;
+let unshown = 0;
+let shownWaiter = null;
+
 const host = {
-  write(bytes) { post({ type: 'out', bytes }, [bytes.buffer]); },
+  write(bytes) {
+    unshown += bytes.length;
+    post({ type: 'out', bytes }, [bytes.buffer]);
+  },
   async nextLine() {
     sendNow();
     if (lines.length === 0) {
@@ -82,9 +92,10 @@ const host = {
     post({ type: 'busy' });
     return lines.shift();
   },
-  pause() {
+  async pause() {
     if (Date.now() - lastSync >= syncInterval) sendNow();
-    return new Promise((resolve) => { pauseResolvers.push(resolve); channel.port2.postMessage(0); });
+    await new Promise((resolve) => { pauseResolvers.push(resolve); channel.port2.postMessage(0); });
+    while (unshown > outputAhead) await new Promise((resolve) => { shownWaiter = resolve; });
   },
   ended() {
     sendNow();
@@ -128,6 +139,10 @@ onmessage = (event) => {
     case 'start': start(message.files); break;
     case 'line': lines.push(message.bytes); wake(); break;
     case 'eof': lines.push(null); wake(); break;
+    case 'shown':
+      unshown -= message.size;
+      if (shownWaiter && unshown <= outputAhead) { const resume = shownWaiter; shownWaiter = null; resume(); }
+      break;
     case 'interrupt': if (program && program._torix5_web_interrupt) program._torix5_web_interrupt(); break;
     case 'put':
       if (program) {

@@ -139,12 +139,10 @@ test('a load file dropped on the folder loads with L; a binary drop gets the con
   await waitForScreen('LOADED TO CM', loads + 1);
   const binary = Array.from({ length: 3000 }, (_, i) => String.fromCharCode((i * 37) & 0xFF)).join('');
   await dropFile('junk.bin', binary);
-  const before = await screen();
+  const errors = count(await screen(), 'ERROR  5 INVALID LOAD FILE FOMAT !');
   await typeLines(['L', 'junk.bin', 'Y']);
   await waitForScreen('LOAD FILE=junk.bin');
-  await waitForPrompt();
-  const after = (await screen()).slice(before.length - 200);
-  assert.match(after, /ERROR/);
+  await waitForScreen('ERROR  5 INVALID LOAD FILE FOMAT !', errors + 1);
 });
 
 // The register line of D R (typed at the terminal).
@@ -312,4 +310,30 @@ test('a browser storage that is refused or full is reported, and the page works 
   assert.match(await full.textContent('#notice'), /storage is full: big\.mm was not kept/);
   assert.ok((await full.evaluate(() => window.torix5.files())).includes('big.mm'), 'the file is in the folder all the same');
   await full.close();
+});
+
+test('a trace run listing every step of an endless loop keeps the page responsive and stops', async () => {
+  await waitForPrompt();
+  await typeLines(['L', 'button.cm', 'Y', 'T', 'G', '0']);
+  const halts = count(await screen(), ' CPU HALT !');
+  await typeLines(['-12345'], { waitEach: false });
+  await page.waitForFunction(() => window.torix5.screen().includes('MAX STEP IS\'NT  USED'));
+  const worstDelay = await page.evaluate(() => new Promise((resolve) => {
+    let last = performance.now();
+    let worst = 0;
+    const started = last;
+    const tick = () => {
+      const now = performance.now();
+      worst = Math.max(worst, now - last);
+      last = now;
+      if (now - started < 1500) setTimeout(tick, 10); else resolve(worst);
+    };
+    setTimeout(tick, 10);
+  }));
+  console.log(`# trace run listing every step: a 10 ms timer was at most ${worstDelay.toFixed(0)} ms late`);
+  assert.ok(worstDelay < 500, `a 10 ms timer was late by ${worstDelay} ms while the listing ran`);
+  await page.click('#stop');
+  await waitForScreen(' CPU HALT !', halts + 1, 10000);
+  await typeLines(['.', 'M']);
+  await waitForScreen('COMMAND MENU', 1);
 });
