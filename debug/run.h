@@ -96,14 +96,22 @@ struct ShowClock {
     Clock::time_point last = Clock::now();
 
     bool due() {
-        const Clock::time_point now = Clock::now();
-        if (now - last < std::chrono::milliseconds(50)) return false;
-        last = now;
-#ifdef TORIX5_WEB_PAGE
+#ifndef TORIX5_WEB_PAGE
+        return passed();
+#else
+        if (!passed()) return false;
         // In the web page the program shares its thread with the page's
         // events: they are let in here, and a Stop raises stopRequest.
         webYield();
+        return true;
 #endif
+    }
+
+    // The interval has passed since the last time (which is now).
+    bool passed() {
+        const Clock::time_point now = Clock::now();
+        if (now - last < std::chrono::milliseconds(50)) return false;
+        last = now;
         return true;
     }
 };
