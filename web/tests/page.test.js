@@ -336,7 +336,8 @@ test('a trace run listing every step of an endless loop keeps the page responsiv
   assert.strictEqual(await page.evaluate(() => window.torix5.waits()), waits, 'the trace run is still going');
   await page.click('#stop');
   await page.waitForFunction((n) => window.torix5.waits() > n, waits, { timeout: 10000 });
-  assert.match((await screen()).trimEnd().slice(-200), / CPU HALT !\n +\d+ STEPS USED\n  T\?$/);
+  // The terminal shows the closing lines once it has taken in what came before.
+  await page.waitForFunction(() => / CPU HALT !\n +\d+ STEPS USED\n  T\?$/.test(window.torix5.screen().trimEnd()), null, { timeout: 60000 });
   await typeLines(['.', 'M']);
   await waitForScreen('COMMAND MENU', 1);
 });
