@@ -1,5 +1,9 @@
 #include "console/console_io.h"
 
+#ifdef TORIX5_WEB_PAGE
+#include "web/web_console.h"
+#endif
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -22,6 +26,10 @@ char* outputBuffer() { return outputBuffers[filledBuffer]; }
 
 // Where output goes: standard output, or a string in an in-process session.
 std::string* outputSink = nullptr;
+
+// Input and output served by the host's functions (consoleAttachHost).
+ConsoleHost consoleHost{nullptr, nullptr, false};
+bool hostAttached = false;
 
 // Where input comes from: standard input, or a string.
 bool inputFromString = false;
@@ -58,6 +66,10 @@ bool writeStdout(const char* data, size_t size) {
 void writeOutAll(const char* data, size_t size) {
     if (outputSink != nullptr) {
         outputSink->append(data, size);
+        return;
+    }
+    if (hostAttached) {
+        consoleHost.write(data, size);
         return;
     }
     if (!writeStdout(data, size)) endOnLostOutput();
@@ -163,7 +175,7 @@ void consoleFlush() {
 void consoleFlushBehind() {
     size_t size = size_t(consoleOut.pos - outputBuffer());
     if (size == 0) return;
-    if (outputSink != nullptr || !startWriteBehind()) {
+    if (outputSink != nullptr || hostAttached || !startWriteBehind()) {
         consoleFlush();
         return;
     }
@@ -249,6 +261,18 @@ bool consoleReadLine(std::string& line) {
             inputPos = lf + 1;
         }
         any = true;
+    } else if (hostAttached) {
+#ifdef TORIX5_WEB_PAGE
+        // In the page the read suspends the program until the operator's line
+        // comes (web_console.cpp); the suspension can only pass a direct call.
+        if (!webReadLine(line)) {
+#else
+        if (!consoleHost.readLine(line)) {
+#endif
+            line.clear();
+            inputEnded = true;
+            return false;
+        }
     } else {
         for (;;) {
             if (stdinPos >= stdinFill && !refillStdin()) break;
@@ -381,6 +405,7 @@ void consoleAttachStdio() {
 #endif
     consoleOut = {outputBuffer(), outputBuffer() + outputBufferSize};
     outputSink = nullptr;
+    hostAttached = false;
     inputFromString = false;
     inputEnded = false;
     stdinPos = stdinFill = 0;
@@ -391,6 +416,7 @@ void consoleAttachStrings(std::string_view input, std::string* output) {
     waitBehind();
     consoleOut = {outputBuffer(), outputBuffer() + outputBufferSize};
     outputSink = output;
+    hostAttached = false;
     inputFromString = true;
     inputText.assign(input);
     inputPos = 0;
@@ -398,4 +424,24 @@ void consoleAttachStrings(std::string_view input, std::string* output) {
     consoleBeforeOutput = nullptr;
 }
 
-bool consoleOutputIsTerminal() { return outputSink == nullptr && ::isatty(STDOUT_FILENO) == 1; }
+void consoleAttachHost(const ConsoleHost& host) {
+    waitBehind();
+    consoleOut = {outputBuffer(), outputBuffer() + outputBufferSize};
+    outputSink = nullptr;
+    consoleHost = host;
+    hostAttached = true;
+    inputFromString = false;
+    inputEnded = false;
+    consoleBeforeOutput = nullptr;
+}
+
+bool consoleOutputIsTerminal() {
+    if (hostAttached) return consoleHost.terminal;
+#ifdef __EMSCRIPTEN__
+    // The node runner's standard output always counts as a pipe: its file
+    // system shows every descriptor as a terminal, whatever node writes to.
+    return false;
+#else
+    return outputSink == nullptr && ::isatty(STDOUT_FILENO) == 1;
+#endif
+}

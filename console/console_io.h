@@ -89,6 +89,16 @@ int decimalFlagValue(const std::string& token);
 void consoleAttachStdio();
 // In-process session: input from `input`, output appended to *output.
 void consoleAttachStrings(std::string_view input, std::string* output);
+// A console served by functions of the host (the web page's terminal): each
+// input line comes from `readLine` (false at the end of input), all output
+// goes to `write`; `terminal` tells the run loops whether it is shown as a
+// terminal (a coalesced step counter) or read as a pipe.
+struct ConsoleHost {
+    bool (*readLine)(std::string& line);
+    void (*write)(const char* data, size_t size);
+    bool terminal;
+};
+void consoleAttachHost(const ConsoleHost& host);
 bool consoleOutputIsTerminal();
 
 // ---- terminal ---------------------------------------------------------------

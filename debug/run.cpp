@@ -181,6 +181,9 @@ void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
 
 StepCounter shownCounter;        // the counter of the running coalesced run
 bool progressPending = false;    // counted, not yet put into the console buffer
+#ifdef TORIX5_WEB_PAGE
+bool pageYieldWanted = false;    // the loop stopped for the page, not for the run
+#endif
 
 void putPendingProgress() {
     if (progressPending) {
@@ -203,10 +206,20 @@ void runCoalescedShown(StepCounter& counter, const int fullLimit) {
         progressPending = true;
         if (countStep(shownCounter)) [[unlikely]] {
             limit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
+#ifdef TORIX5_WEB_PAGE
+            // The page's events get in between two calls of this loop (see
+            // runCommand): it stops here as after an interrupt, so the loop
+            // itself never waits and Asyncify leaves the step path alone.
+            if (clock.passed() && runNotStopped()) {
+                pageYieldWanted = true;
+                machine.stopRequest = 1;
+            }
+#else
             if (clock.due()) {
                 putPendingProgress();
                 consoleFlush();
             }
+#endif
         }
     }
     consoleBeforeOutput = nullptr;
@@ -287,7 +300,22 @@ void runCommand() {
     beginRunInterrupts();
     const int limit = stepLimit(limits);
     if (consoleOutputIsTerminal()) {
+#ifdef TORIX5_WEB_PAGE
+        // A few times a second the loop stops for the page: what it counted is
+        // shown, the page's events get in (a Stop raises stopRequest), and the
+        // run goes on where it stopped.
+        for (;;) {
+            pageYieldWanted = false;
+            breakCheckEnabled ? runCoalescedShown<true>(counter, limit) : runCoalescedShown<false>(counter, limit);
+            if (!pageYieldWanted) break;
+            machine.stopRequest = 0;
+            consoleFlush();
+            webYield();
+            if (!runNotStopped()) break;
+        }
+#else
         breakCheckEnabled ? runCoalescedShown<true>(counter, limit) : runCoalescedShown<false>(counter, limit);
+#endif
     } else {
         breakCheckEnabled ? runEveryStepShown<true>(counter, limit) : runEveryStepShown<false>(counter, limit);
     }

@@ -8,6 +8,10 @@
 
 #include "machine/machine_state.h"
 
+#ifdef TORIX5_WEB_PAGE
+#include "web/web_console.h"
+#endif
+
 void runCommand();
 
 // What the run dialog settled: the step limit, or no limit at all.
@@ -92,6 +96,19 @@ struct ShowClock {
     Clock::time_point last = Clock::now();
 
     bool due() {
+#ifndef TORIX5_WEB_PAGE
+        return passed();
+#else
+        if (!passed()) return false;
+        // In the web page the program shares its thread with the page's
+        // events: they are let in here, and a Stop raises stopRequest.
+        webYield();
+        return true;
+#endif
+    }
+
+    // The interval has passed since the last time (which is now).
+    bool passed() {
         const Clock::time_point now = Clock::now();
         if (now - last < std::chrono::milliseconds(50)) return false;
         last = now;

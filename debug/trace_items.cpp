@@ -158,5 +158,5 @@ void printTraceHeader(bool toListingFile) {
     TraceColumn columns[traceColumnLimit];
     const int count = selectedTraceColumns(columns);
     for (int i = 0; i < count; ++i) out = putTraceColumnHeader(out, columns[i]);
-    listingWriteLine(std::string_view(line, out), toListingFile);
+    listingWriteLine(std::string_view(line, size_t(out - line)), toListingFile);
 }

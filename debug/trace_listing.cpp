@@ -114,7 +114,7 @@ void printTraceValues() {
     TraceColumn columns[traceColumnLimit];
     const int count = selectedTraceColumns(columns);
     for (int i = 0; i < count; ++i) out = putTraceColumnValue(out, columns[i]);
-    listingWriteLine(std::string_view(line, out));
+    listingWriteLine(std::string_view(line, size_t(out - line)));
 }
 
 void beginTraceRunListing() {

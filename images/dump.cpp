@@ -75,7 +75,7 @@ void dumpRegisters() {
     char values[listingLineRoom];
     const char* headerEnd = putRegisterHeaderLine(header);
     const char* valuesEnd = putRegisterValueLine(values, machine);
-    writeListing(std::string_view(header, headerEnd), std::string_view(values, valuesEnd));
+    writeListing(std::string_view(header, size_t(headerEnd - header)), std::string_view(values, size_t(valuesEnd - values)));
 }
 
 void dumpBuses() {
@@ -83,7 +83,7 @@ void dumpBuses() {
     char values[listingLineRoom];
     const char* headerEnd = putBusHeaderLine(header);
     const char* valuesEnd = putBusValueLine(values, machine);
-    writeListing(std::string_view(header, headerEnd), std::string_view(values, valuesEnd));
+    writeListing(std::string_view(header, size_t(headerEnd - header)), std::string_view(values, size_t(valuesEnd - values)));
 }
 
 void dumpCM() {

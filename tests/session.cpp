@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -11,7 +12,28 @@
 #include "console/command_loop.h"
 #include "console/console_io.h"
 
+namespace {
+
+// The program the tests run: the built torix5, or the command in
+// TORIX5_PROGRAM (another face of the same program, such as the node runner
+// of the web edition, "node build-web/torix5.js").
+std::string programCommand() {
+    const char* other = std::getenv("TORIX5_PROGRAM");
+    return other != nullptr && *other != '\0' ? std::string(other) : std::string(TORIX5_BINARY);
+}
+
+// With TORIX5_SESSIONS_THROUGH_PROGRAM set, the in-process sessions run
+// through that program instead, in the same working directory, so the
+// transcript tests check its bytes and files too.
+bool sessionsThroughProgram() {
+    const char* set = std::getenv("TORIX5_SESSIONS_THROUGH_PROGRAM");
+    return set != nullptr && *set != '\0';
+}
+
+}  // namespace
+
 std::string runSession(std::string_view input) {
+    if (sessionsThroughProgram()) return runProgram(input);
     std::string output;
     consoleAttachStrings(input, &output);
     commandLoop();
@@ -29,7 +51,7 @@ std::string runProgram(std::string_view input, int* exitStatus) {
     close(inFd);
     close(outFd);
     writeFile(inName, input);
-    std::string command = std::string(TORIX5_BINARY) + " < " + inName + " > " + outName;
+    std::string command = programCommand() + " < " + inName + " > " + outName;
     int status = std::system(command.c_str());
     if (exitStatus != nullptr) *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::string output = readFile(outName);
@@ -40,7 +62,7 @@ std::string runProgram(std::string_view input, int* exitStatus) {
 
 std::string runProgramIntoPipe(std::string_view input) {
     writeFile("input.txt", input);
-    const std::string command = std::string(TORIX5_BINARY) + " < input.txt";
+    const std::string command = programCommand() + " < input.txt";
     FILE* pipe = popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
     if (pipe == nullptr) return "";

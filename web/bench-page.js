@@ -1,0 +1,71 @@
+// Measures the page's speed on the ALU loop of bench/ (bench/alu_loop.cm,
+// 50135043 steps): the R command without a step limit, typed at the page's
+// terminal in headless chromium, timed from the line that starts the run to
+// the run's closing line. Prints steps per second. Needs build-web/ built.
+//   node web/bench-page.js
+'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const http = require('node:http');
+const { chromium } = require('playwright-core');
+
+const root = path.resolve(__dirname, '..');
+const site = path.join(root, 'build-web');
+const steps = 50135043;
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.json': 'application/json' };
+
+(async () => {
+  const server = http.createServer((request, response) => {
+    const file = path.join(site, new URL(request.url, 'http://x').pathname.replace(/\/$/, '/index.html'));
+    fs.readFile(file, (error, data) => {
+      if (error) { response.writeHead(404); response.end(); return; }
+      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+      response.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'torix5-bench-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium', headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  const page = context.pages()[0] || await context.newPage();
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.waitForFunction(() => window.torix5 && window.torix5.waits() > 0);
+  const image = fs.readFileSync(path.join(root, 'bench', 'alu_loop.cm'));
+  await page.evaluate((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], 'alu_loop.cm'));
+    document.getElementById('files-panel').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [...image]);
+  await page.waitForSelector('#files li[data-name="alu_loop.cm"]');
+  const typeAndWait = async (line) => {
+    const n = await page.evaluate(() => window.torix5.waits());
+    await page.evaluate((text) => window.torix5.typeLine(text), line);
+    await page.waitForFunction((k) => window.torix5.waits() > k, n, { timeout: 600000 });
+  };
+  for (const line of ['L', 'alu_loop.cm', 'Y', 'R', '0']) await typeAndWait(line);
+  const runs = Number(process.env.RUNS || 3);
+  const rates = [];
+  for (let i = 0; i < runs; ++i) {
+    const seconds = await page.evaluate(() => new Promise((resolve) => {
+      const waits = window.torix5.waits();
+      const started = performance.now();
+      window.torix5.typeLine('-12345');
+      const poll = () => (window.torix5.waits() > waits ? resolve((performance.now() - started) / 1000) : setTimeout(poll, 1));
+      poll();
+    }));
+    rates.push(steps / seconds);
+    console.log(`page: ${steps} steps in ${seconds.toFixed(3)} s: ${(steps / seconds / 1e6).toFixed(1)} M steps/s`);
+    for (const line of ['R', '0']) await typeAndWait(line);
+  }
+  const screen = await page.evaluate(() => window.torix5.screen());
+  if (!/STEPS USED/.test(screen)) throw new Error('the run did not end as expected');
+  rates.sort((a, b) => a - b);
+  console.log(`page: median ${(rates[Math.floor(rates.length / 2)] / 1e6).toFixed(1)} M steps/s`);
+  await context.close();
+  server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+})().catch((error) => { console.error(error); process.exit(1); });

@@ -1,0 +1,68 @@
+// The console binding of the web page: the program runs in a Worker of the
+// page (worker.js), reads each console line as an awaited message from the
+// page's terminal, and writes its output to it as messages. Awaiting is done
+// with Asyncify, so the command loop and the dialogs are the program's own,
+// unchanged; only the calls below suspend the program.
+#include <emscripten.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/command_loop.h"
+#include "console/console_io.h"
+#include "web/web_console.h"
+
+namespace {
+
+// The next line the operator entered, as [length (4 bytes)][bytes] in a
+// block the caller frees; 0 at the end of input (Ctrl-D at an empty line).
+EM_ASYNC_JS(char*, webNextLine, (), {
+    const bytes = await Module.torix5Host.nextLine();
+    if (bytes === null) return 0;
+    const block = _malloc(bytes.length + 4);
+    HEAPU32[block >> 2] = bytes.length;
+    HEAPU8.set(bytes, block + 4);
+    return block;
+});
+
+EM_ASYNC_JS(void, webPause, (), { await Module.torix5Host.pause(); });
+
+EM_JS(void, webWrite, (const char* data, size_t size), {
+    Module.torix5Host.write(HEAPU8.slice(data, data + size));
+});
+
+EM_JS(void, webSessionEnded, (), { Module.torix5Host.ended(); });
+
+}  // namespace
+
+bool webReadLine(std::string& line) {
+    char* block = webNextLine();
+    if (block == nullptr) return false;
+    uint32_t size;
+    std::memcpy(&size, block, sizeof size);
+    line.assign(block + 4, size);
+    std::free(block);
+    return true;
+}
+
+void webYield() { webPause(); }
+
+// The page's Stop button and Ctrl-C: a keyboard interrupt. During a run the
+// run's own handler stops it after the current step; outside a run nothing
+// happens (a terminal would end the program, which the page never wants).
+extern "C" EMSCRIPTEN_KEEPALIVE void torix5_web_interrupt() {
+    struct sigaction current;
+    if (sigaction(SIGINT, nullptr, &current) != 0) return;
+    if (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN) std::raise(SIGINT);
+}
+
+int main() {
+    consoleAttachHost({webReadLine, webWrite, true});
+    commandLoop();
+    consoleFlush();
+    webSessionEnded();
+    return 0;
+}

@@ -1,0 +1,161 @@
+// Runs the simulator's page module (torix5-page.js) in a Worker, so that the
+// page never waits on it. The page sends the operator's lines, Stop and the
+// folder's changes as messages; the program's output, the files it writes,
+// the live view and its state come back as messages.
+'use strict';
+importScripts('torix5-page.js');
+
+const folder = '/work';
+let program = null;            // the module object, once started
+const lines = [];              // lines typed ahead: Uint8Array, or null for end of input
+let lineWaiter = null;
+const known = new Map();       // name -> {stamp, size, bytes} as last sent to the page
+let lastSync = 0;
+const syncInterval = 200;      // ms: files and the view reach the page at most 5 times a second
+
+// Zero-delay yields: a MessageChannel message is a fresh task, never held
+// back like a nested timer.
+const channel = new MessageChannel();
+const pauseResolvers = [];
+channel.port1.onmessage = () => { const resume = pauseResolvers.shift(); if (resume) resume(); };
+
+function post(message, transfer) { postMessage(message, transfer || []); }
+
+// Sends every file of the folder that changed since the last call, and the
+// names of the ones that are gone.
+function syncFiles() {
+  if (!program) return;
+  const FS = program.FS;
+  const seen = new Set();
+  for (const name of FS.readdir(folder)) {
+    if (name === '.' || name === '..') continue;
+    const path = folder + '/' + name;
+    let stat;
+    try { stat = FS.stat(path); } catch (e) { continue; }
+    if (!FS.isFile(stat.mode)) continue;
+    seen.add(name);
+    const stamp = stat.mtime.getTime();
+    const before = known.get(name);
+    if (before && before.stamp === stamp && before.size === stat.size) continue;
+    const bytes = FS.readFile(path);
+    if (before && before.size === bytes.length && equalBytes(before.bytes, bytes)) {
+      before.stamp = stamp;
+      continue;
+    }
+    known.set(name, { stamp, size: bytes.length, bytes });
+    post({ type: 'file', name, bytes: bytes.slice() });
+  }
+  for (const name of [...known.keys()]) {
+    if (!seen.has(name)) { known.delete(name); post({ type: 'gone', name }); }
+  }
+}
+
+function equalBytes(a, b) {
+  if (!a || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// The live view's data, when the module has it.
+function sendView() {
+  if (!program || typeof program._torix5_view_json !== 'function') return;
+  try {
+    const text = program.UTF8ToString(program._torix5_view_json());
+    post({ type: 'view', json: text });
+  } catch (e) { /* a view that cannot be formed is left out */ }
+}
+
+function sendNow() {
+  lastSync = Date.now();
+  syncFiles();
+  sendView();
+}
+
+// Output the page's terminal has not shown yet. A run that writes faster than
+// the terminal can show (a trace run listing every step) waits at its next
+// yield until the terminal has caught up, so the page's queue stays short.
+const outputAhead = 256 * 1024;
+let unshown = 0;
+let shownWaiter = null;
+
+const host = {
+  write(bytes) {
+    unshown += bytes.length;
+    post({ type: 'out', bytes }, [bytes.buffer]);
+  },
+  async nextLine() {
+    sendNow();
+    if (lines.length === 0) {
+      post({ type: 'waiting' });
+      while (lines.length === 0) await new Promise((resolve) => { lineWaiter = resolve; });
+    }
+    post({ type: 'busy' });
+    return lines.shift();
+  },
+  async pause() {
+    if (Date.now() - lastSync >= syncInterval) sendNow();
+    await new Promise((resolve) => { pauseResolvers.push(resolve); channel.port2.postMessage(0); });
+    while (unshown > outputAhead) await new Promise((resolve) => { shownWaiter = resolve; });
+  },
+  ended() {
+    sendNow();
+    post({ type: 'ended' });
+  },
+};
+
+function wake() {
+  if (lineWaiter) { const resume = lineWaiter; lineWaiter = null; resume(); }
+}
+
+function start(files) {
+  const moduleArg = {
+    torix5Host: host,
+    print: (text) => post({ type: 'log', text }),
+    printErr: (text) => post({ type: 'log', text }),
+    preRun: [() => {
+      const FS = moduleArg.FS;
+      FS.mkdir(folder);
+      for (const [name, bytes] of files) FS.writeFile(folder + '/' + name, bytes);
+      // The demo sessions load the microprogram as ../isa/isa.cm, from the
+      // examples' own folders: here that name leads to the folder's isa.cm.
+      FS.mkdir('/isa');
+      FS.symlink(folder + '/isa.cm', '/isa/isa.cm');
+      FS.chdir(folder);
+      program = moduleArg;
+      for (const name of FS.readdir(folder)) {
+        if (name === '.' || name === '..') continue;
+        const path = folder + '/' + name;
+        const bytes = FS.readFile(path);
+        known.set(name, { stamp: FS.stat(path).mtime.getTime(), size: bytes.length, bytes });
+      }
+    }],
+  };
+  createTorix5(moduleArg).catch((error) => post({ type: 'failed', text: String(error) }));
+}
+
+onmessage = (event) => {
+  const message = event.data;
+  switch (message.type) {
+    case 'start': start(message.files); break;
+    case 'line': lines.push(message.bytes); wake(); break;
+    case 'eof': lines.push(null); wake(); break;
+    case 'shown':
+      unshown -= message.size;
+      if (shownWaiter && unshown <= outputAhead) { const resume = shownWaiter; shownWaiter = null; resume(); }
+      break;
+    case 'interrupt': if (program && program._torix5_web_interrupt) program._torix5_web_interrupt(); break;
+    case 'put':
+      if (program) {
+        program.FS.writeFile(folder + '/' + message.name, message.bytes);
+        const path = folder + '/' + message.name;
+        known.set(message.name, { stamp: program.FS.stat(path).mtime.getTime(), size: message.bytes.length, bytes: message.bytes });
+      }
+      break;
+    case 'delete':
+      if (program) {
+        try { program.FS.unlink(folder + '/' + message.name); } catch (e) { /* already gone */ }
+        known.delete(message.name);
+      }
+      break;
+  }
+};
