@@ -8,21 +8,10 @@
 #include <cstdio>
 
 #include "machine/micro_codes.h"
-
-// Bits are numbered from the left: bit 0 is the most significant bit.
-// Bits a-b of a 16-bit machine word, bit a being the top bit of the result.
-constexpr unsigned wordField(uint16_t w, int a, int b) {
-    return (unsigned(w) >> (15 - b)) & ((1u << (b - a + 1)) - 1u);
-}
-
-// Bits a-b of a 40-bit CM word.
-constexpr uint64_t microField(uint64_t m, int a, int b) {
-    return (m >> (39 - b)) & ((uint64_t(1) << (b - a + 1)) - 1u);
-}
+#include "machine/word_format.h"
 
 constexpr int memoryWords = 1024;        // CM and MM: addresses 0-3FF
 constexpr int cmarStackLimit = 8;        // depth of the CMAR stack
-constexpr uint64_t cmWordMask = 0xFFFFFFFFFFull;
 
 enum MemState : uint8_t { MemIdle, MemRead, MemWrite };
 enum IoState : uint8_t { IoIdle, IoInput, IoOutput };
@@ -203,16 +192,16 @@ constexpr uint8_t sbusPlaceOf(unsigned sdst) {
 
 constexpr MicroFields decodeMicroWord(uint64_t m) {
     MicroFields f{};
-    f.LSRC = uint8_t(microField(m, 0, 3));
-    f.RSRC = uint8_t(microField(m, 4, 7));
-    f.ALUF = uint8_t(microField(m, 8, 10));
-    f.SHFT = uint8_t(microField(m, 11, 13));
-    f.SDST = uint8_t(microField(m, 14, 17));
-    f.MEMC = uint8_t(microField(m, 18, 19));
-    f.SEQ = uint8_t(microField(m, 20, 23));
-    f.COND = uint8_t(microField(m, 24, 26));
-    f.SPEC = uint8_t(microField(m, 27, 30));
-    f.ADRS = uint16_t(microField(m, 31, 39));
+    f.LSRC = uint8_t(fieldCode(m, FieldId::LSRC));
+    f.RSRC = uint8_t(fieldCode(m, FieldId::RSRC));
+    f.ALUF = uint8_t(fieldCode(m, FieldId::ALUF));
+    f.SHFT = uint8_t(fieldCode(m, FieldId::SHFT));
+    f.SDST = uint8_t(fieldCode(m, FieldId::SDST));
+    f.MEMC = uint8_t(fieldCode(m, FieldId::MEMC));
+    f.SEQ = uint8_t(fieldCode(m, FieldId::SEQ));
+    f.COND = uint8_t(fieldCode(m, FieldId::COND));
+    f.SPEC = uint8_t(fieldCode(m, FieldId::SPEC));
+    f.ADRS = uint16_t(fieldCode(m, FieldId::ADRS));
     f.plan = microPlanOf(f);
     f.lbusPlace = lbusPlaceOf(f.LSRC);
     f.rbusPlace = rbusPlaceOf(f.RSRC);
