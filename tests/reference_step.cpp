@@ -257,37 +257,32 @@ void storePhase(unsigned sdst) {
     }
 }
 
-// A device file opened on first use; error 17 when it cannot be.
-bool openDevice(FILE*& file, bool& open, const char* name, const char* mode) {
-    if (open) return true;
-    file = std::fopen(name, mode);
-    if (file == nullptr) {
-        reportError(17);
-        return false;
-    }
-    open = true;
-    return true;
-}
-
-// SPEC 7: the I/O instruction in IR.
+// SPEC 7: the I/O instruction in IR. EC00 starts an input from the card
+// reader, ED01 an output to the line printer; the device's file is opened
+// on its first use (error 17 when it cannot be: no transfer then).
 void ioInstructionPhase() {
     MachineState& m = machine;
     const unsigned op = irBits(m.IR, 0, 7);
     const unsigned dev = irBits(m.IR, 8, 15);
-    if (op == 0xEC) {
-        if (dev != 0) {
-            reportError(9);
-        } else if (openDevice(m.cardFile, m.cardFileOpen, "KOBU.CRD", "rb")) {
-            m.ioState = IoInput;
-        }
-    } else if (op == 0xED) {
-        if (dev != 1) {
-            reportError(9);
-        } else if (openDevice(m.printerFile, m.printerFileOpen, "KOBU.LPT", "wb")) {
-            m.ioState = IoOutput;
-        }
-    } else {
+    if (op != 0xEC && op != 0xED) {
         reportError(8);
+        return;
+    }
+    const bool input = op == 0xEC;
+    if (dev != (input ? 0u : 1u)) {
+        reportError(9);
+        return;
+    }
+    bool& open = input ? m.cardFileOpen : m.printerFileOpen;
+    FILE*& file = input ? m.cardFile : m.printerFile;
+    if (!open) {
+        file = input ? std::fopen("KOBU.CRD", "rb") : std::fopen("KOBU.LPT", "wb");
+        open = file != nullptr;
+    }
+    if (open) {
+        m.ioState = input ? IoInput : IoOutput;
+    } else {
+        reportError(17);
     }
 }
 
