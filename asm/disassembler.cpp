@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "asm/micro_syntax.h"
-#include "machine/machine_state.h"
 
 namespace {
 
@@ -19,16 +18,15 @@ std::optional<unsigned> targetOf(uint64_t word, unsigned address) {
     unsigned seq = fieldCode(word, FieldId::SEQ);
     unsigned cond = fieldCode(word, FieldId::COND);
     unsigned adrs = fieldCode(word, FieldId::ADRS);
-    unsigned high = unsigned(microField(word, 26, 26)) * 0x800;
     switch (seq) {
         case 0:
         case 1: return cond * 0x200 + adrs;
         case 3:
         case 4:
         case 8: return (address & ~0x1FFu) + adrs;
-        case 5: return unsigned(microField(word, 32, 39)) * 0x10;
-        case 6: return high + unsigned(microField(word, 31, 37)) * 0x10 + unsigned(microField(word, 38, 39));
-        case 7: return high + unsigned(microField(word, 31, 35)) * 0x40 + unsigned(microField(word, 38, 39));
+        case 5:
+        case 6:
+        case 7: return dispatchBase(seq, cond, adrs);
         default: return std::nullopt;
     }
 }
@@ -76,7 +74,7 @@ std::string disassembleMicroWord(uint64_t word, unsigned address,
     if (rsrc == 10) {
         add("R=#" + hexText(code(FieldId::ADRS), 3), fieldMask(FieldId::RSRC) | fieldMask(FieldId::ADRS));
     } else if (rsrc == 11) {
-        add("R=##" + hexText(microField(word, 24, 39), 4), fieldMask(FieldId::RSRC) | bitsMask(24, 39));
+        add("R=##" + hexText(microConstant(word), 4), fieldMask(FieldId::RSRC) | bitsMask(constantFirstBit, 39));
     } else if (!idle(FieldId::RSRC)) {
         const char* name = codeName(FieldId::RSRC, rsrc);
         add(name != nullptr ? "R=" + std::string(name) : codeText(FieldId::RSRC, rsrc), fieldMask(FieldId::RSRC));

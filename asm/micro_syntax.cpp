@@ -1,20 +1,6 @@
 #include "asm/micro_syntax.h"
 
 #include "console/hex.h"
-#include "machine/machine_state.h"
-
-const FieldLayout fieldLayouts[fieldCount] = {
-    {"LSRC", 0, 3, 15},   // LBUS zero
-    {"RSRC", 4, 7, 15},   // RBUS zero
-    {"ALUF", 8, 10, 7},   // OR without flags: passes LBUS when RBUS is zero
-    {"SHFT", 11, 13, 7},  // no shift
-    {"SDST", 14, 17, 15}, // no store
-    {"MEMC", 18, 19, 3},  // no memory request
-    {"SEQ", 20, 23, 15},  // next
-    {"COND", 24, 26, 0},
-    {"SPEC", 27, 30, 15}, // no special function
-    {"ADRS", 31, 39, 0},
-};
 
 namespace {
 
@@ -60,22 +46,6 @@ NameTable namesOf(FieldId f) {
 }
 
 }  // namespace
-
-uint64_t fieldMask(FieldId f) { return bitsMask(layoutOf(f).first, layoutOf(f).last); }
-
-uint64_t placeField(FieldId f, uint64_t code) {
-    return placeBits(layoutOf(f).first, layoutOf(f).last, code);
-}
-
-unsigned fieldCode(uint64_t word, FieldId f) {
-    return unsigned(microField(word, layoutOf(f).first, layoutOf(f).last));
-}
-
-uint64_t idleMicroWord() {
-    uint64_t word = 0;
-    for (int i = 0; i < fieldCount; ++i) word |= placeField(FieldId(i), fieldLayouts[i].idleCode);
-    return word;
-}
 
 const char* codeName(FieldId f, unsigned code) {
     NameTable table = namesOf(f);

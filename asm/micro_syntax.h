@@ -1,44 +1,13 @@
 // The source names of the microinstruction fields and their codes, shared by
-// the assembler and the disassembler so that the two always agree.
+// the assembler and the disassembler so that the two always agree. The
+// layout of the word itself is machine/word_format.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-enum class FieldId : int { LSRC, RSRC, ALUF, SHFT, SDST, MEMC, SEQ, COND, SPEC, ADRS };
-constexpr int fieldCount = 10;
-
-// Where a field lies in the 40-bit word (bit 0 is the most significant bit)
-// and the code it takes when a source line leaves it out: the code that does
-// nothing.
-struct FieldLayout {
-    const char* name;
-    int first;
-    int last;
-    unsigned idleCode;
-};
-
-extern const FieldLayout fieldLayouts[fieldCount];
-
-inline const FieldLayout& layoutOf(FieldId f) { return fieldLayouts[int(f)]; }
-inline unsigned fieldMaxCode(FieldId f) {
-    return (1u << (layoutOf(f).last - layoutOf(f).first + 1)) - 1u;
-}
-
-// Mask of bits a-b of a CM word, and a value placed at bits a-b.
-constexpr uint64_t bitsMask(int a, int b) {
-    return ((uint64_t(1) << (b - a + 1)) - 1u) << (39 - b);
-}
-constexpr uint64_t placeBits(int a, int b, uint64_t value) {
-    return (value << (39 - b)) & bitsMask(a, b);
-}
-uint64_t fieldMask(FieldId f);
-uint64_t placeField(FieldId f, uint64_t code);
-unsigned fieldCode(uint64_t word, FieldId f);
-
-// The word a line with no field items assembles to: every field at its idle code.
-uint64_t idleMicroWord();
+#include "machine/word_format.h"
 
 // Codes with a name of their own. SEQ, ALUF, SHFT, MEMC and SPEC names are
 // items by themselves ("ADD", "JUMP"); LSRC, RSRC and SDST names are the

@@ -67,7 +67,7 @@ inline void driveRbusOther() {
             // MIR bits 24-39 cover COND, SPEC and ADRS. The sequencer and the
             // LBUS phase have used those fields already; from here on the bits
             // are a constant, so no special function, carry-in or fill follows.
-            m.RBUS = uint16_t(microField(m.MIR, 24, 39));
+            m.RBUS = microConstant(m.MIR);
             f.SPEC = SpecNothing;
             f.plan &= uint8_t(~carryPlan);
             break;

@@ -6,11 +6,9 @@
 
 #include "machine/machine_state.h"
 
-inline unsigned irOpcode(uint16_t ir) { return wordField(ir, 0, 3); }
 inline unsigned irAluFunction(uint16_t ir) { return wordField(ir, 1, 3); }
 inline unsigned irField45(uint16_t ir) { return wordField(ir, 4, 5); }
 inline unsigned irField67(uint16_t ir) { return wordField(ir, 6, 7); }
-inline unsigned irField47(uint16_t ir) { return wordField(ir, 4, 7); }
 
 // The register a 2-bit IR field n selects: Rn, or with `partner` set its pair
 // partner R((n + 1) mod 4).

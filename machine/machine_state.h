@@ -8,21 +8,10 @@
 #include <cstdio>
 
 #include "machine/micro_codes.h"
-
-// Bits are numbered from the left: bit 0 is the most significant bit.
-// Bits a-b of a 16-bit machine word, bit a being the top bit of the result.
-constexpr unsigned wordField(uint16_t w, int a, int b) {
-    return (unsigned(w) >> (15 - b)) & ((1u << (b - a + 1)) - 1u);
-}
-
-// Bits a-b of a 40-bit CM word.
-constexpr uint64_t microField(uint64_t m, int a, int b) {
-    return (m >> (39 - b)) & ((uint64_t(1) << (b - a + 1)) - 1u);
-}
+#include "machine/word_format.h"
 
 constexpr int memoryWords = 1024;        // CM and MM: addresses 0-3FF
 constexpr int cmarStackLimit = 8;        // depth of the CMAR stack
-constexpr uint64_t cmWordMask = 0xFFFFFFFFFFull;
 
 enum MemState : uint8_t { MemIdle, MemRead, MemWrite };
 enum IoState : uint8_t { IoIdle, IoInput, IoOutput };
@@ -150,7 +139,12 @@ struct MachineState {
 };
 
 // Places of machine words within the machine state, for the decoded fields.
-constexpr uint8_t placeOf(size_t offset) { return uint8_t(offset); }
+// A place is one byte, so the word it names must lie in the first 256 bytes;
+// a place worked out at compile time fails to compile otherwise.
+constexpr uint8_t placeOf(size_t offset) {
+    if (offset + sizeof(uint16_t) > 256) throw "a place must fit in a byte";
+    return uint8_t(offset);
+}
 constexpr uint8_t placeOfRegister(unsigned n) { return placeOf(offsetof(MachineState, R) + n * sizeof(uint16_t)); }
 constexpr uint8_t zeroPlace = placeOf(offsetof(MachineState, zeroWord));
 static_assert(offsetof(MachineState, fields) + sizeof(MicroFields) <= 256, "every place fits in a byte");
@@ -201,18 +195,27 @@ constexpr uint8_t sbusPlaceOf(unsigned sdst) {
     return placeOf(offsetof(MachineState, discardedWord));
 }
 
+// Every place of every code, worked out here at compile time, so that
+// placeOf checks each of them.
+static_assert([] {
+    unsigned places = 0;
+    for (unsigned code = 0; code < 16; ++code)
+        places += lbusPlaceOf(code) + rbusPlaceOf(code) + sbusPlaceOf(code) + conditionPlaceOf(code);
+    return places > 0;
+}());
+
 constexpr MicroFields decodeMicroWord(uint64_t m) {
     MicroFields f{};
-    f.LSRC = uint8_t(microField(m, 0, 3));
-    f.RSRC = uint8_t(microField(m, 4, 7));
-    f.ALUF = uint8_t(microField(m, 8, 10));
-    f.SHFT = uint8_t(microField(m, 11, 13));
-    f.SDST = uint8_t(microField(m, 14, 17));
-    f.MEMC = uint8_t(microField(m, 18, 19));
-    f.SEQ = uint8_t(microField(m, 20, 23));
-    f.COND = uint8_t(microField(m, 24, 26));
-    f.SPEC = uint8_t(microField(m, 27, 30));
-    f.ADRS = uint16_t(microField(m, 31, 39));
+    f.LSRC = uint8_t(fieldCode(m, FieldId::LSRC));
+    f.RSRC = uint8_t(fieldCode(m, FieldId::RSRC));
+    f.ALUF = uint8_t(fieldCode(m, FieldId::ALUF));
+    f.SHFT = uint8_t(fieldCode(m, FieldId::SHFT));
+    f.SDST = uint8_t(fieldCode(m, FieldId::SDST));
+    f.MEMC = uint8_t(fieldCode(m, FieldId::MEMC));
+    f.SEQ = uint8_t(fieldCode(m, FieldId::SEQ));
+    f.COND = uint8_t(fieldCode(m, FieldId::COND));
+    f.SPEC = uint8_t(fieldCode(m, FieldId::SPEC));
+    f.ADRS = uint16_t(fieldCode(m, FieldId::ADRS));
     f.plan = microPlanOf(f);
     f.lbusPlace = lbusPlaceOf(f.LSRC);
     f.rbusPlace = rbusPlaceOf(f.RSRC);
@@ -235,72 +238,11 @@ inline uint16_t& machineWord(uint8_t place) {
 }
 inline uint8_t machineByte(uint8_t place) { return reinterpret_cast<const uint8_t*>(&machine)[place]; }
 
-// How a step runs a microinstruction. StepPhases: each phase looks at its
-// fields. The others are for the microinstructions of most microprograms,
-// whose phases 3, 4 and 6-9 all have only their plain case to do (no work
-// bit, no carry-in) and whose ALU function is one of
-// ADD, SUB, AND, OR, XOR and OR without flags: the step then goes straight to
-// the plain cases and the code of that ALU function.
-enum StepKind : uint8_t {
-    StepPhases,
-    StepPlainAdd,
-    StepPlainSub,
-    StepPlainAnd,
-    StepPlainOr,
-    StepPlainXor,
-    StepPlainPass,
-};
+// Stores a CM word with its decoded form and its step kind (fast_step.h).
+// Every write to CM goes through here, so the two copies never drift apart
+// and no step pays for decoding a word again.
+void storeCM(int address, uint64_t word);
 
-// How phase 2 and phase 5 of a plain step go, as far as storeCM could tell:
-// - Any: they look at SEQ and MEMC;
-// - Next: on to CMAR + 1, and no memory request of its own;
-// - Branch: a branch on a defined condition (SEQ 3, 4 or 8, COND other than
-//   6), and no memory request;
-// - NextRead, NextWrite: on to CMAR + 1 with a read or a write request.
-enum class PlainSequence : uint8_t { Any, Next, Branch, NextRead, NextWrite };
-
-// The kind of a plain word: its ALU function's kind, how it goes on, and
-// whether its LBUS comes from the memory read (LSRC 12, its one phase that
-// is not plain then).
-constexpr uint8_t plainKind(uint8_t functionKind, PlainSequence sequence, bool fromMemory) {
-    return uint8_t(functionKind + 8 * unsigned(sequence) + (fromMemory ? 64 : 0));
-}
-
-constexpr PlainSequence plainSequenceOf(const MicroFields& f) {
-    if (f.SEQ == SeqNext) {
-        if (f.MEMC == MemcNothing) return PlainSequence::Next;
-        if (f.MEMC == MemcRead) return PlainSequence::NextRead;
-        if (f.MEMC == MemcWrite) return PlainSequence::NextWrite;
-        return PlainSequence::Any;   // the undefined MEMC 2, which phase 5 reports
-    }
-    const bool branch = f.SEQ == SeqBranchIfTrue || f.SEQ == SeqSkipIfTrue || f.SEQ == SeqRestartIfTrue;
-    if (branch && f.COND != CondUndefined && f.MEMC == MemcNothing) return PlainSequence::Branch;
-    return PlainSequence::Any;
-}
-
-constexpr uint8_t stepKindOf(const MicroFields& f) {
-    constexpr uint8_t work = WorkLbus | WorkRbus | WorkShift | WorkStore | WorkSpecial | carryPlan;
-    // LBUS from memory is the one work of LSRC 12 unless SPEC 5 loads IOBUS.
-    const bool lbusFromMemory = f.LSRC == LsrcMemory && f.SPEC != SpecLoadIOBUS;
-    const uint8_t otherWork = f.plan & (lbusFromMemory ? uint8_t(work & ~WorkLbus) : work);
-    if (otherWork != 0) return StepPhases;
-    uint8_t functionKind;
-    switch (f.ALUF) {
-        case AlufAdd: functionKind = StepPlainAdd; break;
-        case AlufSub: functionKind = StepPlainSub; break;
-        case AlufAnd: functionKind = StepPlainAnd; break;
-        case AlufOr: functionKind = StepPlainOr; break;
-        case AlufXor: functionKind = StepPlainXor; break;
-        case AlufPass: functionKind = StepPlainPass; break;
-        default: return StepPhases;   // ALUF 5 (from IR) and the undefined 6
-    }
-    return plainKind(functionKind, plainSequenceOf(f), lbusFromMemory);
-}
-
-// Stores a CM word and its decoded form.
-inline void storeCM(int address, uint64_t word) {
-    word &= cmWordMask;
-    machine.CM[address] = word;
-    machine.decodedCM[address] = decodeMicroWord(word);
-    machine.stepKindCM[address] = stepKindOf(machine.decodedCM[address]);
-}
+// Whether decodedCM and stepKindCM hold, for every address, what the word
+// in CM decodes to: what storeCM keeps and the fast path relies on.
+bool decodedCopiesInStep();

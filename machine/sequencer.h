@@ -55,8 +55,6 @@ inline void popCmar() {
 inline void nextAddressOther() {
     MachineState& m = machine;
     const MicroFields& f = m.fields;
-    // The IR dispatches add 800 for bit 26 of MIR, the low bit of COND.
-    const int dispatchBase = (f.COND & 1) * 0x800;
     switch (f.SEQ) {
         case SeqCall:
             pushCmar();   // the jump is made even when the push was refused
@@ -65,17 +63,10 @@ inline void nextAddressOther() {
         case SeqReturn:
             popCmar();
             break;
-        case SeqDispatchOpcode:
-            // MIR bits 32-39 (the low 8 bits of ADRS) x 10, + IR bits 0-3.
-            m.CMAR = (f.ADRS & 0xFF) * 0x10 + irOpcode(m.IR);
-            break;
-        case SeqDispatchIr45:
-            // MIR bits 31-37 x 10, + IR bits 4-5 x 4, + MIR bits 38-39.
-            m.CMAR = dispatchBase + (f.ADRS >> 2) * 0x10 + irField45(m.IR) * 4 + (f.ADRS & 3);
-            break;
-        case SeqDispatchIr47:
-            // MIR bits 31-35 x 40, + IR bits 4-7 x 4, + MIR bits 38-39.
-            m.CMAR = dispatchBase + (f.ADRS >> 4) * 0x40 + irField47(m.IR) * 4 + (f.ADRS & 3);
+        case SeqDispatchOpcode:   // on IR bits 0-3
+        case SeqDispatchIr45:     // on IR bits 4-5
+        case SeqDispatchIr47:     // on IR bits 4-7
+            m.CMAR = int32_t(dispatchAddress(f.SEQ, f.COND, f.ADRS, m.IR));
             break;
         default:   // 9-14: CMAR stays, so a continued run retries this step
             reportUndefinedCode();

@@ -110,7 +110,7 @@ TEST_F(EngineTest, LbusFromMemoryNeedsAPendingRead) {
         machine.MAR = address;
         driveLbus();
         EXPECT_EQ(machine.LBUS, 0x5555);
-        EXPECT_EQ(output(), errorText(3, " OUT OF MM ADDRESS LIMIT (0-3FF) ! "));
+        EXPECT_EQ(output(), errorReport(3, " OUT OF MM ADDRESS LIMIT (0-3FF) ! "));
     }
     machine.MAR = 0x3FF;
     machine.MM[0x3FF] = 0x0FFF;

@@ -94,7 +94,7 @@ TEST_F(EngineTest, ErrorsOfOneStepComeInPhaseOrder) {
     for (uint16_t& r : machine.R) r = 0x5555;
     machine.PC = 0x6666;
     step({.LSRC = 12, .RSRC = 13, .ALUF = 6, .SHFT = 6, .SDST = 14, .MEMC = 2, .SEQ = 9, .SPEC = 14});
-    const std::string mmReport = errorText(3, " OUT OF MM ADDRESS LIMIT (0-3FF) ! ");
+    const std::string mmReport = errorReport(3, " OUT OF MM ADDRESS LIMIT (0-3FF) ! ");
     const std::string& e1 = undefinedCodeReport;
     EXPECT_EQ(output(), e1 + e1 + e1 + mmReport + e1 + e1 + e1 + e1 + lampText);
     EXPECT_EQ(machine.CMAR, 0x123);
@@ -119,15 +119,15 @@ TEST_F(EngineFileTest, FetchMemoryAndDeviceErrorsInOneStep) {
     machine.MAR = 0xFFFF;
     machine.CMAR = 0x400;
     executeMicroinstruction();
-    EXPECT_EQ(output(), errorText(4, " OUT OF CM ADDRESS LIMIT (0-3FF) ! ") +
-                            errorText(3, " OUT OF MM ADDRESS LIMIT (0-3FF) ! ") +
-                            errorText(12, " NO DATA ON I/O DEVICE !"));
+    EXPECT_EQ(output(), errorReport(4, " OUT OF CM ADDRESS LIMIT (0-3FF) ! ") +
+                            errorReport(3, " OUT OF MM ADDRESS LIMIT (0-3FF) ! ") +
+                            errorReport(12, " NO DATA ON I/O DEVICE !"));
     EXPECT_EQ(machine.CMAR, 0x401);
     // A store error in phase 8 comes before an I/O error in phase 9.
     machine.CMAR = 0;
     machine.IR = 0xEE00;
     step({.SDST = 13, .SPEC = 7});
-    EXPECT_EQ(output(), undefinedCodeReport + errorText(8, " UNDEFINED I/O INSTRUCTION ON IR !"));
+    EXPECT_EQ(output(), undefinedCodeReport + errorReport(8, " UNDEFINED I/O INSTRUCTION ON IR !"));
 }
 
 // Runs from CMAR 0 until a halt or an error, at most `limit` steps.
@@ -196,7 +196,7 @@ TEST_F(EngineFileTest, CopyCardToPrinter) {
     storeCM(0x006, encode({.SPEC = 7}));                                     // start output
     storeCM(0x007, encode({.SEQ = 0, .ADRS = 0x002}));                       // byte printed
     EXPECT_EQ(runToHalt(1000), 2 + 6 * 7 + 3);
-    EXPECT_EQ(output(), errorText(12, " NO DATA ON I/O DEVICE !"));
+    EXPECT_EQ(output(), errorReport(12, " NO DATA ON I/O DEVICE !"));
     EXPECT_EQ(machine.CMAR, 0x005);
     EXPECT_EQ(machine.IOBUS, 0x000A);
     EXPECT_EQ(machine.C, 0);   // the constants' SPEC bits (6) did not load C

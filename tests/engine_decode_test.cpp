@@ -100,7 +100,7 @@ TEST_F(EngineTest, CmarOutsideCMRunsTheAllOnesWord) {
     machine.memState = MemWrite;   // a write pending from before is still completed
     machine.CMAR = 0x400;
     executeMicroinstruction();
-    EXPECT_EQ(output(), errorText(4, " OUT OF CM ADDRESS LIMIT (0-3FF) ! "));
+    EXPECT_EQ(output(), errorReport(4, " OUT OF CM ADDRESS LIMIT (0-3FF) ! "));
     EXPECT_TRUE(machine.stopRequest);
     EXPECT_EQ(machine.MIR, 0xFFFFFFFFFFull);
     expectFields(machine.fields, {15, 15, 7, 7, 15, 3, 15, 7, 15, 0x1FF});
@@ -123,7 +123,7 @@ TEST_F(EngineTest, CmarFarOutsideCMIsReportedOnce) {
     EXPECT_EQ(machine.CMAR, 0x1000);
     executeMicroinstruction();
     EXPECT_EQ(machine.CMAR, 0x1001);
-    const std::string report = errorText(4, " OUT OF CM ADDRESS LIMIT (0-3FF) ! ");
+    const std::string report = errorReport(4, " OUT OF CM ADDRESS LIMIT (0-3FF) ! ");
     EXPECT_EQ(output(), report + report);
 }
 

@@ -16,13 +16,7 @@
 #include "tests/session.h"
 
 
-// The text of one error report, as the console shows it.
-inline std::string errorText(int number, const std::string& message) {
-    char head[16];
-    std::snprintf(head, sizeof head, "\nERROR%3d", number);
-    return head + message + "\n\n";
-}
-inline const std::string undefinedCodeReport = errorText(1, " UNDEFINED MICRO INSTRUCTION CODE !");
+inline const std::string undefinedCodeReport = errorReport(1, " UNDEFINED MICRO INSTRUCTION CODE !");
 
 // A machine in its initial state with the console captured; `Base` gives the
 // working directory (a fresh one for the tests of the device files).

@@ -10,8 +10,8 @@
 namespace {
 
 const Micro ioInstructionWord{.SPEC = 7};
-const std::string noDataReport = errorText(12, " NO DATA ON I/O DEVICE !");
-const std::string ioErrorReport = errorText(17, " I/O ERROR !");
+const std::string noDataReport = errorReport(12, " NO DATA ON I/O DEVICE !");
+const std::string ioErrorReport = errorReport(17, " I/O ERROR !");
 
 TEST_F(EngineFileTest, CardBytesArriveOneStepAfterTheInstruction) {
     writeFile("KOBU.CRD", "AB\r\n");
@@ -203,7 +203,7 @@ TEST_F(EngineFileTest, UndefinedInstructionsAndDevices) {
             machine.IR = c.IR;
             machine.fields = decodeMicroWord(encode(ioInstructionWord));
             specialFunction();
-            EXPECT_EQ(output(), errorText(c.error, c.message));
+            EXPECT_EQ(output(), errorReport(c.error, c.message));
             EXPECT_EQ(machine.ioState, before);
         }
     }

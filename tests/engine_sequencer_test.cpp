@@ -144,7 +144,7 @@ TEST_F(EngineTest, EightNestedCallsThenOverflowAndUnderflow) {
     EXPECT_EQ(machine.CMAR, 0x2A0);
     EXPECT_EQ(machine.cmarStackDepth, 8);
     EXPECT_TRUE(machine.stopRequest);
-    EXPECT_EQ(output(), errorText(14, " CMAR STACK OVERFLOW (STACK DEPTH IS 8 LEVEL)"));
+    EXPECT_EQ(output(), errorReport(14, " CMAR STACK OVERFLOW (STACK DEPTH IS 8 LEVEL)"));
 
     // Eight returns lead back through every return address, innermost first.
     machine.fields = decodeMicroWord(encode({.SEQ = 2}));
@@ -160,7 +160,7 @@ TEST_F(EngineTest, EightNestedCallsThenOverflowAndUnderflow) {
     nextAddress();
     EXPECT_EQ(machine.CMAR, 0x055);
     EXPECT_EQ(machine.cmarStackDepth, 0);
-    EXPECT_EQ(output(), errorText(2, " CAN'T POPUP FROM EMPTY CMAR-STACK !"));
+    EXPECT_EQ(output(), errorReport(2, " CAN'T POPUP FROM EMPTY CMAR-STACK !"));
 
     // The failed operations left nothing behind: call and return work as before.
     machine.CMAR = 0x300;
@@ -185,7 +185,7 @@ TEST_F(EngineTest, ReturnAfterRefusedCallGoesToTheLastAcceptedCaller) {
     EXPECT_EQ(machine.cmarStackDepth, 8);
     popCmar();
     EXPECT_EQ(machine.CMAR, 0x108);
-    EXPECT_EQ(output(), errorText(14, " CMAR STACK OVERFLOW (STACK DEPTH IS 8 LEVEL)"));
+    EXPECT_EQ(output(), errorReport(14, " CMAR STACK OVERFLOW (STACK DEPTH IS 8 LEVEL)"));
 }
 
 TEST_F(EngineTest, BranchTestsTheFlagsOfThePreviousStep) {

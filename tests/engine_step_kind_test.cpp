@@ -162,3 +162,27 @@ TEST_F(EngineTest, EveryStepKindEndsAsTheNinePhasesDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fast path trusts decodedCM and stepKindCM to be what CM decodes to.
+// Every command that writes CM (Load, Change, Initialize) must keep them so;
+// a write to CM that bypasses storeCM shows in the check.
+TEST_F(EngineFileTest, TheDecodedCopiesOfCMStayInStepWithIt) {
+    EXPECT_TRUE(decodedCopiesInStep());   // after the Initialize of the set-up
+    writeFile("prog.cm", "CM\n000  AA1F0F1E01\n3FF  0123456789\n155  FFFFFFFFFF\n");
+    runSession("L\nprog.cm\nY\nC\nCM\n010\n123456789A\n.\n.\nE\n");
+    EXPECT_EQ(machine.CM[0x000], 0xAA1F0F1E01u);
+    EXPECT_EQ(machine.CM[0x010], 0x123456789Au);
+    EXPECT_EQ(machine.CM[0x155], 0xFFFFFFFFFFu);
+    EXPECT_TRUE(decodedCopiesInStep());
+
+    machine.CM[0x020] = 0xAA1F0F1E01;   // past storeCM
+    EXPECT_FALSE(decodedCopiesInStep());
+    storeCM(0x020, 0xAA1F0F1E01);
+    EXPECT_TRUE(decodedCopiesInStep());
+    clearCM();
+    EXPECT_TRUE(decodedCopiesInStep());
+}
+
+}  // namespace

@@ -87,7 +87,7 @@ TEST_F(EngineTest, WriteOutsideMMIsReportedByTheNextStep) {
     EXPECT_EQ(output(), "");
     EXPECT_FALSE(machine.stopRequest);
     step({.LSRC = 2});
-    EXPECT_EQ(output(), errorText(3, " OUT OF MM ADDRESS LIMIT (0-3FF) ! "));
+    EXPECT_EQ(output(), errorReport(3, " OUT OF MM ADDRESS LIMIT (0-3FF) ! "));
     EXPECT_EQ(machine.memState, MemIdle);
     for (uint16_t word : machine.MM) EXPECT_EQ(word, 0);
 }

@@ -122,9 +122,3 @@ inline std::string stepsUsedLine(int stepCount) {
 }
 // The closing lines of an R run.
 inline std::string runClosing(const std::string& resultLine) { return runDisplayOff + haltLine + resultLine; }
-
-inline std::string errorReport(int number, const std::string& message) {
-    char head[16];
-    std::snprintf(head, sizeof head, "\nERROR%3d", number);
-    return head + message + "\n\n";
-}

@@ -5,9 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <random>
-#include <sstream>
 
 #include "console/command_loop.h"
 #include "console/console_io.h"
@@ -71,31 +68,4 @@ std::string runProgramIntoPipe(std::string_view input) {
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
     EXPECT_EQ(pclose(pipe), 0);
     return output;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-void ScratchDirTest::SetUp() {
-    previous = std::filesystem::current_path();
-    std::random_device random;
-    dir = std::filesystem::temp_directory_path() /
-          ("torix5-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-}
-
-void ScratchDirTest::TearDown() {
-    std::filesystem::current_path(previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }

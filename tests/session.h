@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "tests/scratch_dir.h"
 
 // Runs the command loop on `input` and returns every byte written to the console.
 std::string runSession(std::string_view input);
@@ -25,16 +27,9 @@ inline const std::string startupText = "\n\n   *** TORIX-5 SIMULATOR for Win32 (
 // The output of the shut-down after E ("END" echo included).
 inline const std::string endText = "END\n   TORIX-5 TERMINATED \n";
 
-std::string readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, std::string_view bytes);
-
-// A test fixture whose tests run in a fresh empty working directory.
-class ScratchDirTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-    std::filesystem::path dir;
-
-private:
-    std::filesystem::path previous;
-};
+// The text of one error report, as the console shows it.
+inline std::string errorReport(int number, const std::string& message) {
+    char head[16];
+    std::snprintf(head, sizeof head, "\nERROR%3d", number);
+    return head + message + "\n\n";
+}

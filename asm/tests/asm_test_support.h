@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "asm/assembler.h"
+#include "tests/scratch_dir.h"
 
 // Assembles `source` (file name "test.asm") and gives the word at `address`;
 // the test fails when the source has errors or leaves the address empty.
@@ -16,9 +17,6 @@ uint64_t assembledWord(std::string_view source, unsigned address);
 
 // The messages of a source that must fail.
 std::string assemblyErrors(std::string_view source);
-
-std::string readBytes(const std::filesystem::path& path);
-void writeBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // Runs the built torix5-asm with `arguments` (already quoted as needed) in
 // the current directory; gives the exit status and captures both outputs.
@@ -28,14 +26,3 @@ struct ToolRun {
     std::string err;
 };
 ToolRun runTool(const std::string& arguments);
-
-// A fixture whose tests run in a fresh empty working directory.
-class AsmScratchDir : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-    std::filesystem::path dir;
-
-private:
-    std::filesystem::path previous;
-};

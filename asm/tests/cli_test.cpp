@@ -8,7 +8,7 @@
 
 namespace {
 
-using AsmCli = AsmScratchDir;
+using AsmCli = ScratchDirTest;
 
 const char* const microSource =
     ".cm\r\n"
@@ -27,16 +27,16 @@ const char* const microLoadFile =
     "011  FFFFF01E00\r\n";
 
 TEST_F(AsmCli, AssemblesToLoadFileBytes) {
-    writeBytes("micro.asm", microSource);
+    writeFile("micro.asm", microSource);
     ToolRun run = runTool("micro.asm -o micro.cm");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(readBytes("micro.cm"), microLoadFile);
+    EXPECT_EQ(readFile("micro.cm"), microLoadFile);
 }
 
 TEST_F(AsmCli, DisassemblesAndReassemblesToTheSameBytes) {
-    writeBytes("micro.cm", microLoadFile);
+    writeFile("micro.cm", microLoadFile);
     ToolRun run = runTool("-d micro.cm");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
@@ -48,31 +48,31 @@ TEST_F(AsmCli, DisassemblesAndReassemblesToTheSameBytes) {
               "        .org 010\n"
               "L010:   HALT                                    ; 010 FFFFFF1A00\n"
               "        JUMP L000                               ; 011 FFFFF01E00\n");
-    writeBytes("back.asm", run.out);
+    writeFile("back.asm", run.out);
     ToolRun again = runTool("back.asm -o back.cm");
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(readBytes("back.cm"), microLoadFile);
+    EXPECT_EQ(readFile("back.cm"), microLoadFile);
 
     // -o sends the source to a file instead.
     ToolRun toFile = runTool("-d micro.cm -o listing.asm");
     EXPECT_EQ(toFile.status, 0);
     EXPECT_EQ(toFile.out, "");
-    EXPECT_EQ(readBytes("listing.asm"), run.out);
+    EXPECT_EQ(readFile("listing.asm"), run.out);
 }
 
 TEST_F(AsmCli, MainMemoryImage) {
-    writeBytes("prog.asm", ".mm\n.org 100\nstart: EC00 ED01 start\n");
+    writeFile("prog.asm", ".mm\n.org 100\nstart: EC00 ED01 start\n");
     ToolRun run = runTool("prog.asm -o prog.mm");
     EXPECT_EQ(run.status, 0);
     const char* image = "MM\r\n0100  EC00\r\n0101  ED01\r\n0102  0100\r\n";
-    EXPECT_EQ(readBytes("prog.mm"), image);
+    EXPECT_EQ(readFile("prog.mm"), image);
     ToolRun dis = runTool("-d prog.mm");
     EXPECT_EQ(dis.status, 0);
     EXPECT_EQ(dis.out, ".mm\n        .org 0100\n        EC00 ED01 0100                          ; 0100\n");
 }
 
 TEST_F(AsmCli, ErrorsGoToStandardErrorAndNoFileIsWritten) {
-    writeBytes("bad.asm", "NOP\nJUMP nowhere\nADD SUB\n");
+    writeFile("bad.asm", "NOP\nJUMP nowhere\nADD SUB\n");
     ToolRun run = runTool("bad.asm -o bad.cm");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
@@ -82,11 +82,11 @@ TEST_F(AsmCli, ErrorsGoToStandardErrorAndNoFileIsWritten) {
     EXPECT_FALSE(std::filesystem::exists("bad.cm"));
 
     // An existing output file is left as it was.
-    writeBytes("keep.cm", "CM\r\n000  0000000000\r\n");
+    writeFile("keep.cm", "CM\r\n000  0000000000\r\n");
     EXPECT_EQ(runTool("bad.asm -o keep.cm").status, 1);
-    EXPECT_EQ(readBytes("keep.cm"), "CM\r\n000  0000000000\r\n");
+    EXPECT_EQ(readFile("keep.cm"), "CM\r\n000  0000000000\r\n");
 
-    writeBytes("bad.cm", "CM\r\n3FF  1\r\n400  1\r\n");
+    writeFile("bad.cm", "CM\r\n3FF  1\r\n400  1\r\n");
     ToolRun dis = runTool("-d bad.cm");
     EXPECT_EQ(dis.status, 1);
     EXPECT_EQ(dis.out, "");
@@ -94,7 +94,7 @@ TEST_F(AsmCli, ErrorsGoToStandardErrorAndNoFileIsWritten) {
 }
 
 TEST_F(AsmCli, CommandLineMistakes) {
-    writeBytes("a.asm", "NOP\n");
+    writeFile("a.asm", "NOP\n");
     struct Case {
         const char* arguments;
         const char* firstLine;
@@ -113,7 +113,7 @@ TEST_F(AsmCli, CommandLineMistakes) {
         EXPECT_TRUE(run.err.starts_with(c.firstLine)) << c.arguments << ": " << run.err;
         EXPECT_NE(run.err.find("usage: torix5-asm"), std::string::npos);
     }
-    EXPECT_EQ(readBytes("a.asm"), "NOP\n");
+    EXPECT_EQ(readFile("a.asm"), "NOP\n");
 
     ToolRun missing = runTool("missing.asm -o out.cm");
     EXPECT_EQ(missing.status, 1);

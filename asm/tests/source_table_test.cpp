@@ -75,17 +75,9 @@ TEST(AsmSource, DispatchBasesReachTheirEntries) {
     for (const DispatchCase& c : cases) {
         uint64_t word = assembledWord(c.item, 0);
         MicroFields f = decodeMicroWord(word);
-        unsigned high = unsigned(microField(word, 26, 26)) * 0x800;
-        unsigned entry = 0;
-        if (f.SEQ == 5) entry = unsigned(microField(word, 32, 39)) * 0x10 + c.irField;
-        if (f.SEQ == 6) {
-            entry = high + unsigned(microField(word, 31, 37)) * 0x10 + c.irField * 4 +
-                    unsigned(microField(word, 38, 39));
-        }
-        if (f.SEQ == 7) {
-            entry = high + unsigned(microField(word, 31, 35)) * 0x40 + c.irField * 4 +
-                    unsigned(microField(word, 38, 39));
-        }
+        // The IR whose dispatch field (bits 0-3, 4-5 or 4-7) is c.irField.
+        const uint16_t ir = uint16_t(f.SEQ == 5 ? c.irField << 12 : f.SEQ == 6 ? c.irField << 10 : c.irField << 8);
+        const unsigned entry = dispatchAddress(f.SEQ, f.COND, f.ADRS, ir);
         EXPECT_EQ(entry, c.entry) << c.item;
     }
 }
