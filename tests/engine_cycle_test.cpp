@@ -118,7 +118,7 @@ TEST_F(EngineFileTest, FetchMemoryAndDeviceErrorsInOneStep) {
     machine.memState = MemWrite;
     machine.MAR = 0xFFFF;
     machine.CMAR = 0x400;
-    executeMicroinstruction();
+    runOneStep();
     EXPECT_EQ(output(), errorReport(4, " OUT OF CM ADDRESS LIMIT (0-3FF) ! ") +
                             errorReport(3, " OUT OF MM ADDRESS LIMIT (0-3FF) ! ") +
                             errorReport(12, " NO DATA ON I/O DEVICE !"));
@@ -136,7 +136,7 @@ int runToHalt(int limit) {
     machine.stopRequest = false;
     int steps = 0;
     while (!machine.stopRequest && steps < limit) {
-        executeMicroinstruction();
+        runOneStep();
         ++steps;
     }
     return steps;

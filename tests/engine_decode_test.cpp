@@ -99,7 +99,7 @@ TEST_F(EngineTest, CmarOutsideCMRunsTheAllOnesWord) {
     machine.MAR = 0x0020;
     machine.memState = MemWrite;   // a write pending from before is still completed
     machine.CMAR = 0x400;
-    executeMicroinstruction();
+    runOneStep();
     EXPECT_EQ(output(), errorReport(4, " OUT OF CM ADDRESS LIMIT (0-3FF) ! "));
     EXPECT_TRUE(machine.stopRequest);
     EXPECT_EQ(machine.MIR, 0xFFFFFFFFFFull);
@@ -119,9 +119,9 @@ TEST_F(EngineTest, CmarOutsideCMRunsTheAllOnesWord) {
 
 TEST_F(EngineTest, CmarFarOutsideCMIsReportedOnce) {
     machine.CMAR = 0xFFF;
-    executeMicroinstruction();
+    runOneStep();
     EXPECT_EQ(machine.CMAR, 0x1000);
-    executeMicroinstruction();
+    runOneStep();
     EXPECT_EQ(machine.CMAR, 0x1001);
     const std::string report = errorReport(4, " OUT OF CM ADDRESS LIMIT (0-3FF) ! ");
     EXPECT_EQ(output(), report + report);

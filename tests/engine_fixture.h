@@ -18,6 +18,9 @@
 
 inline const std::string undefinedCodeReport = errorReport(1, " UNDEFINED MICRO INSTRUCTION CODE !");
 
+// One step, executeMicroinstruction compiled once for all the engine tests.
+void runOneStep();
+
 // A machine in its initial state with the console captured; `Base` gives the
 // working directory (a fresh one for the tests of the device files).
 template <class Base>
@@ -52,7 +55,7 @@ protected:
             return;
         }
         storeCM(machine.CMAR, word);
-        executeMicroinstruction();
+        runOneStep();
     }
     void step(const Micro& fields) { step(encode(fields)); }
 

@@ -68,7 +68,7 @@ TEST(AsmListing, LabelsSortByAddressThenName) {
     EXPECT_TRUE(listing.ends_with("LABELS\n000  zed\n001  alpha\n001  beta\n")) << listing;
 }
 
-using AsmListingCli = AsmScratchDir;
+using AsmListingCli = ScratchDirTest;
 
 const char* const countSource =
     "; counts R1 down from 3\n"
@@ -78,7 +78,7 @@ const char* const countSource =
     "        HALT\n";
 
 TEST_F(AsmListingCli, ListingBesideAnUnchangedLoadFile) {
-    writeBytes("count.asm", countSource);
+    writeFile("count.asm", countSource);
     ToolRun plain = runTool("count.asm -o plain.cm");
     ASSERT_EQ(plain.status, 0);
     ToolRun listed = runTool("count.asm -o listed.cm -l count.lst");
@@ -86,10 +86,10 @@ TEST_F(AsmListingCli, ListingBesideAnUnchangedLoadFile) {
     EXPECT_EQ(listed.out, "");
     EXPECT_EQ(listed.err, "");
     // The load file does not depend on -l.
-    EXPECT_EQ(readBytes("listed.cm"), readBytes("plain.cm"));
-    EXPECT_EQ(readBytes("plain.cm"),
+    EXPECT_EQ(readFile("listed.cm"), readFile("plain.cm"));
+    EXPECT_EQ(readFile("plain.cm"),
               "CM\r\n000  FAFC7F1E03\r\n001  1A3C7F1E01\r\n002  FFFFF41E01\r\n003  FFFFFF1A00\r\n");
-    EXPECT_EQ(readBytes("count.lst"),
+    EXPECT_EQ(readFile("count.lst"),
               "ADR  WORD        LINE  SOURCE\n"
               "                    1  ; counts R1 down from 3\n"
               "000  FAFC7F1E03     2  start:  R=#3 S=R1\n"
@@ -103,18 +103,18 @@ TEST_F(AsmListingCli, ListingBesideAnUnchangedLoadFile) {
 }
 
 TEST_F(AsmListingCli, NoListingWhenTheSourceHasErrors) {
-    writeBytes("bad.asm", "NOP\nJUMP nowhere\n");
-    writeBytes("keep.lst", "old listing\n");
+    writeFile("bad.asm", "NOP\nJUMP nowhere\n");
+    writeFile("keep.lst", "old listing\n");
     ToolRun run = runTool("bad.asm -o bad.cm -l keep.lst");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "bad.asm:2: undefined label 'nowhere'\n");
     EXPECT_FALSE(std::filesystem::exists("bad.cm"));
-    EXPECT_EQ(readBytes("keep.lst"), "old listing\n");
+    EXPECT_EQ(readFile("keep.lst"), "old listing\n");
 }
 
 TEST_F(AsmListingCli, CommandLineMistakesAndUnwritableListing) {
-    writeBytes("a.asm", "NOP\n");
-    writeBytes("a.cm", "CM\r\n000  FFFFFF1E00\r\n");
+    writeFile("a.asm", "NOP\n");
+    writeFile("a.cm", "CM\r\n000  FFFFFF1E00\r\n");
     struct Case {
         const char* arguments;
         const char* firstLine;
@@ -132,7 +132,7 @@ TEST_F(AsmListingCli, CommandLineMistakesAndUnwritableListing) {
         EXPECT_TRUE(run.err.starts_with(c.firstLine)) << c.arguments << ": " << run.err;
         EXPECT_FALSE(std::filesystem::exists("b.cm")) << c.arguments;
     }
-    EXPECT_EQ(readBytes("a.asm"), "NOP\n");
+    EXPECT_EQ(readFile("a.asm"), "NOP\n");
 
     ToolRun unwritable = runTool("a.asm -o b.cm -l no/such/dir/a.lst");
     EXPECT_EQ(unwritable.status, 1);
