@@ -208,13 +208,19 @@ function drawDataPath(root) {
   // -- main memory and the devices --
   svg(units, 'text', { x: 960, y: 18, class: 'dp-heading' }, 'MEMORY AND I/O');
   keep('MAR', valueBox(units, 960, 40, 110, 26, 'MAR'));
-  wire(wires, [[LBUS_X, 53], [960, 53]], ['mem:READ', 'mem:WRITE'], { arrow: true });
+  wire(wires, [[LBUS_X, 53], [960, 53]], ['mar'], { arrow: true });
   const mm = svg(units, 'g', { class: 'dp-unit', 'data-unit': 'MM' });
   svg(mm, 'rect', { x: 960, y: 90, width: 210, height: 74, rx: 3, class: 'dp-box dp-memory' });
   svg(mm, 'text', { x: 966, y: 106, class: 'dp-label' }, 'MM');
   view.texts.mmWord = svg(mm, 'text', { x: 1164, y: 106, class: 'dp-value', 'text-anchor': 'end', 'data-reg': 'MM[MAR]', 'data-value': '' }, '');
   svg(mm, 'text', { x: 966, y: 126, class: 'dp-small' }, 'MM[MAR]');
-  wire(wires, [[1015, 66], [1015, 90]], ['mem:READ', 'mem:WRITE'], { arrow: true });
+  // The request MAR := LBUS starts: a read (the next word may take MM[MAR])
+  // or a write (the next word's LBUS is stored).
+  wire(wires, [[1015, 66], [1015, 90]], ['mar'], { arrow: true });
+  for (const [x, kind] of [[1040, 'READ'], [1104, 'WRITE']]) {
+    svg(mm, 'rect', { x, y: 140, width: 60, height: 18, rx: 9, class: 'dp-choice', 'data-path': `mem:${kind}` });
+    svg(mm, 'text', { x: x + 30, y: 153, class: 'dp-small', 'text-anchor': 'middle' }, kind);
+  }
   wire(wires, [[960, 138], [LBUS_X, 138]], ['lbus:MM'], { arrow: true });
   svg(units, 'text', { x: 870, y: 134, class: 'dp-small' }, 'read');
 
@@ -333,7 +339,7 @@ function activePaths(last) {
   if (p.alu || p.shift) active.add('abus');
   if (p.shift && p.shift !== 'NOSHIFT') active.add('shift');
   if (p.sbus) { active.add('sbus'); active.add(`sbus:${p.sbus}`); }
-  if (p.memory) active.add(`mem:${p.memory}`);
+  if (p.memory) { active.add('mar'); active.add(`mem:${p.memory}`); }
   if (p.special) { active.add('special'); active.add(`spec:${p.special}`); }
   if (p.io) active.add(`io:${p.io}`);
   active.add('fetch');
@@ -453,6 +459,7 @@ export function mountDataPathView(section, options = {}) {
     for (const key of ['lbus', 'rbus', 'alu', 'shift', 'sbus', 'memory', 'special', 'io', 'sequence', 'condition', 'choice', 'target']) {
       root.setAttribute(`data-last-${key}`, String(p[key] ?? ''));
     }
+    root.setAttribute('data-active-paths', [...active].sort().join(' '));
     root.setAttribute('data-last-held', String(p.conditionHeld));
     root.setAttribute('data-last-read-taken', p.readTaken ? '1' : '0');
     root.setAttribute('data-last-source', last.source);
