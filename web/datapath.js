@@ -70,7 +70,7 @@ function drawDataPath(root) {
   });
   const defs = svg(picture, 'defs');
   const marker = svg(defs, 'marker', {
-    id: 'dp-arrowhead', viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 7, markerHeight: 7, orient: 'auto-start-reverse',
+    id: 'dp-arrowhead', viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 9, markerHeight: 9, markerUnits: 'userSpaceOnUse', orient: 'auto-start-reverse',
   });
   svg(marker, 'path', { d: 'M0,0 L10,5 L0,10 z', class: 'dp-arrowhead' });
 
@@ -184,7 +184,7 @@ function drawDataPath(root) {
 
   // ADRS or the 16-bit constant of MIR onto RBUS.
   wire(wires, [[540, 340], [RBUS_X, 340]], ['rbus:ADRS', 'rbus:CONST'], { arrow: true });
-  svg(units, 'text', { x: 546, y: 336, class: 'dp-small' }, '#ADRS / ##const');
+  svg(units, 'text', { x: 708, y: 354, class: 'dp-small' }, 'ADRS / constant of MIR');
 
   // ALU, flags.
   const alu = svg(units, 'g', { class: 'dp-unit', 'data-unit': 'ALU' });
@@ -425,7 +425,7 @@ export function mountDataPathView(section, options = {}) {
 
     const last = snapshot.last;
     const p = last.paths;
-    view.texts.source.textContent = last.ran ? `${last.address || '???'}  ${last.source}` : '';
+    view.texts.source.textContent = last.ran ? `${last.address || '(address not known)'}  ${last.source}` : '';
     view.texts.sequence.textContent = last.ran ? `${p.sequence} \u2192 ${p.target}` : '';
     view.texts.condition.textContent = p.condition
       ? `${p.condition} ${p.conditionHeld < 0 ? '(either way)' : p.conditionHeld ? 'true' : 'false'}` : '';

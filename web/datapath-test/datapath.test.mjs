@@ -194,7 +194,8 @@ test('the highlighted paths of chosen microinstructions follow their fields', as
   for (const [name, matches] of CHOSEN) {
     const found = afterStep.find(({ p }) => matches(fieldsOf(p.view.last.word), p.view.last.paths));
     assert.ok(found, `the session has a step of the kind ${name}`);
-    await page.evaluate((i) => window.previewShow(i), found.i);
+    // The picture before the step, then the one after it, as the page sends them.
+    await page.evaluate((i) => { window.previewShow(i - 1); window.previewShow(i); }, found.i);
     const word = found.p.view.last.word;
     const f = fieldsOf(word);
     const paths = found.p.view.last.paths;
