@@ -243,6 +243,7 @@ test('the highlighted paths of chosen microinstructions follow their fields', as
     }
     assert.equal(state.attrs.source, found.p.view.last.source);
     await page.screenshot({ path: path.join(screens, `step-${name}.png`), fullPage: true });
+    await page.locator('#datapath').screenshot({ path: path.join(screens, `view-${name}.png`) });
   }
   assert.deepEqual(errors, []);
 });
