@@ -209,9 +209,12 @@ void consoleWriteSlow(const char* text, size_t size) {
     consoleOut.pos += size;
 }
 
+void (*consoleBeforeRead)() = nullptr;
+
 bool consoleReadLine(std::string& line) {
     line.clear();
     consoleFlush();
+    if (consoleBeforeRead != nullptr) consoleBeforeRead();
     if (inputEnded) return false;
     bool any = false;
     if (inputFromString) {
