@@ -298,7 +298,9 @@ function fillMM(table, windowed, marker) {
 
 // Each button types console lines, as the operator would at the ">>" prompt:
 // the R dialog continues where the machine stands ("CNT") with a step limit,
-// or with no limit (-12345).
+// or with no limit (-12345). They type only at the prompt: while a run or
+// another dialog goes on they are disabled (when the console tells, through
+// atPrompt and 'torix5-state' events on window).
 function drawControls(root, console_) {
   const bar = html(root, 'div', { class: 'dp-controls' });
   const step = html(bar, 'button', { type: 'button', 'data-action': 'step' }, 'Step');
@@ -307,7 +309,11 @@ function drawControls(root, console_) {
   const run = html(bar, 'button', { type: 'button', 'data-action': 'run' }, 'Run');
   const stop = html(bar, 'button', { type: 'button', 'data-action': 'stop' }, 'Stop');
   const note = html(bar, 'span', { class: 'dp-note' }, 'Buttons type R dialogs at the >> prompt.');
-  const type = (...lines) => { for (const line of lines) console_().typeLine(line); };
+  const atPrompt = () => typeof console_().atPrompt !== 'function' || console_().atPrompt();
+  const type = (...lines) => {
+    if (!atPrompt()) return;
+    for (const line of lines) console_().typeLine(line);
+  };
   step.addEventListener('click', () => type('R', 'CNT', '1'));
   stepN.addEventListener('click', () => {
     const n = Math.max(1, Math.min(32767, Math.trunc(Number(count.value)) || 1));
@@ -316,7 +322,14 @@ function drawControls(root, console_) {
   });
   run.addEventListener('click', () => type('R', 'CNT', '-12345'));
   stop.addEventListener('click', () => console_().stop());
-  return { note };
+  const typing = [step, stepN, run];
+  const guard = () => {
+    const ready = atPrompt();
+    for (const button of typing) button.disabled = !ready;
+    bar.setAttribute('data-at-prompt', ready ? '1' : '0');
+  };
+  guard();
+  return { note, guard };
 }
 
 // ---- updating -------------------------------------------------------------------
@@ -473,10 +486,15 @@ export function mountDataPathView(section, options = {}) {
 
   const listener = (event) => update(event.detail);
   window.addEventListener('torix5-view', listener);
+  window.addEventListener('torix5-state', controls.guard);
   return {
     update,
     element: section,
     note: controls.note,
-    unmount() { window.removeEventListener('torix5-view', listener); section.replaceChildren(); },
+    unmount() {
+      window.removeEventListener('torix5-view', listener);
+      window.removeEventListener('torix5-state', controls.guard);
+      section.replaceChildren();
+    },
   };
 }
