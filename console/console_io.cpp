@@ -212,6 +212,8 @@ void consoleWriteSlow(const char* text, size_t size) {
     consoleOut.pos += size;
 }
 
+void (*consoleBeforeRead)() = nullptr;
+
 namespace {
 
 // A line typed on a terminal. The pending output is written up to its last
@@ -245,6 +247,7 @@ bool consoleReadLine(std::string& line) {
     line.clear();
     if (!inputFromString && consoleTerminalReadLine != nullptr) return readTerminalLine(line);
     consoleFlush();
+    if (consoleBeforeRead != nullptr) consoleBeforeRead();
     if (inputEnded) return false;
     bool any = false;
     if (inputFromString) {

@@ -49,6 +49,11 @@ void consoleFlushBehind();
 void consoleReserve(size_t size);
 
 // ---- input --------------------------------------------------------------
+// Called (when set) each time the console is about to wait for a line, after
+// the output so far has been flushed: the moment the machine stands still
+// and a picture of it can be taken. Never called while the machine runs.
+extern void (*consoleBeforeRead)();
+
 // Reads one line without its line end (LF; one CR before it is dropped).
 // Returns false, with an empty line, when the input is exhausted.
 bool consoleReadLine(std::string& line);

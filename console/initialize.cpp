@@ -18,6 +18,9 @@ void initRegisters() {
     m.CMAR = 0;
     m.C = 0;
     m.MIR = 0;
+    // No microinstruction has run since: the decoded fields say so by being
+    // all zero, which no decoded word is (the data-path view reads this).
+    m.fields = MicroFields{};
     m.ZER = m.NEG = m.CRY = m.OVR = m.CZ = m.T = 0;
     clearMM();
     m.memState = MemIdle;

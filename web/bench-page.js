@@ -2,7 +2,8 @@
 // 50135043 steps): the R command without a step limit, typed at the page's
 // terminal in headless chromium, timed from the line that starts the run to
 // the run's closing line. Prints steps per second. Needs build-web/ built.
-//   node web/bench-page.js
+//   node web/bench-page.js              (the data-path view shown, as on a first visit)
+//   VIEW=hidden node web/bench-page.js  (the view hidden)
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -34,6 +35,9 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
   const page = context.pages()[0] || await context.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   await page.waitForFunction(() => window.torix5 && window.torix5.waits() > 0);
+  // VIEW=hidden: the data-path view hidden (the program makes no pictures).
+  if (process.env.VIEW === 'hidden') await page.click('#datapath-toggle');
+  console.log(`page: the data-path view ${await page.isVisible('#datapath') ? 'shown' : 'hidden'}`);
   const image = fs.readFileSync(path.join(root, 'bench', 'alu_loop.cm'));
   await page.evaluate((bytes) => {
     const transfer = new DataTransfer();

@@ -232,6 +232,7 @@ function startProgram() {
   worker = new Worker('worker.js');
   worker.onmessage = (event) => {
     const message = event.data;
+    noteForView(message);
     switch (message.type) {
       case 'out': {
         // In pieces, so that the terminal's parsing leaves room for the
@@ -276,6 +277,7 @@ function startProgram() {
   };
   worker.onerror = (event) => notice('The simulator stopped: ' + event.message);
   worker.postMessage({ type: 'start', files: [...folder.entries()] });
+  worker.postMessage({ type: 'view-shown', shown: viewShown });
 }
 
 // ---- the terminal's line discipline -------------------------------------------
@@ -285,6 +287,7 @@ function startProgram() {
 // input.
 let typed = '';
 function sendLine(text) {
+  setAtPrompt(false);
   if (ended) { startProgram(); return; }
   worker.postMessage({ type: 'line', bytes: textToBytes(text) });
 }
@@ -340,6 +343,33 @@ window.torix5 = {
   waits() { return linesAwaited; },
   files() { return [...folder.keys()].sort(); },
   file(name) { return folder.get(name); },
+};
+
+// ---- the data-path view's hooks (datapath-mount.js) -------------------------
+// The view's buttons type commands, so they work only while the program
+// waits at its ">>" prompt: the last output ends with ">>", the program asked
+// for a line, and none has been sent since. 'torix5-state' on window tells
+// when that changes. The program makes pictures for the view only while the
+// view is shown (showView), so a run that nobody watches pays nothing.
+let viewShown = false;
+let outputTail = '';
+let atPromptNow = false;
+function setAtPrompt(value) {
+  if (atPromptNow === value) return;
+  atPromptNow = value;
+  window.dispatchEvent(new CustomEvent('torix5-state'));
+}
+function noteForView(message) {
+  if (message.type === 'out' && message.bytes.length > 0) {
+    outputTail = (outputTail + String.fromCharCode(...message.bytes.subarray(-2))).slice(-2);
+  }
+  if (message.type === 'waiting') setAtPrompt(outputTail === '>>');
+  else if (message.type === 'busy' || message.type === 'ended') setAtPrompt(false);
+}
+window.torix5.atPrompt = () => atPromptNow && !ended;
+window.torix5.showView = (shown) => {
+  viewShown = Boolean(shown);
+  if (worker) worker.postMessage({ type: 'view-shown', shown: viewShown });
 };
 
 // ---- manuals ----------------------------------------------------------------

@@ -56,9 +56,10 @@ function equalBytes(a, b) {
   return true;
 }
 
-// The live view's data, when the module has it.
+// The live view's data, when the module has it and the page shows the view.
+let viewShown = false;
 function sendView() {
-  if (!program || typeof program._torix5_view_json !== 'function') return;
+  if (!viewShown || !program || typeof program._torix5_view_json !== 'function') return;
   try {
     const text = program.UTF8ToString(program._torix5_view_json());
     post({ type: 'view', json: text });
@@ -142,6 +143,10 @@ onmessage = (event) => {
     case 'shown':
       unshown -= message.size;
       if (shownWaiter && unshown <= outputAhead) { const resume = shownWaiter; shownWaiter = null; resume(); }
+      break;
+    case 'view-shown':
+      viewShown = Boolean(message.shown);
+      if (viewShown && lineWaiter) sendView();     // the picture at the prompt, at once
       break;
     case 'interrupt': if (program && program._torix5_web_interrupt) program._torix5_web_interrupt(); break;
     case 'put':

@@ -1,0 +1,296 @@
+// The data-path view's picture of the machine: its values against what the
+// D command lists at the same point of a real session, and what it says the
+// last microinstruction did, for chosen words run by the engine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "asm/assembler.h"
+#include "asm/disassembler.h"
+#include "console/command_loop.h"
+#include "console/console_io.h"
+#include "console/hex.h"
+#include "console/initialize.h"
+#include "machine/engine.h"
+#include "machine/io_devices.h"
+#include "machine/machine_state.h"
+#include "tests/session.h"
+#include "web/machine_view.h"
+
+namespace {
+
+// `"key":"value"` stands in the JSON text.
+bool jsonHas(const std::string& json, const std::string& key, const std::string& value) {
+    return json.find("\"" + key + "\":\"" + value + "\"") != std::string::npos;
+}
+
+// The pictures taken at every wait of a session, with the output before each.
+struct Picture {
+    std::string output;   // the whole console output up to this wait
+    std::string json;
+    StepPaths last;
+};
+std::vector<Picture>* pictures = nullptr;
+std::string* sessionOutput = nullptr;
+
+void takePicture() { pictures->push_back({*sessionOutput, machineViewJson(), describeLastStep()}); }
+
+std::vector<Picture> picturesOfSession(const std::string& input) {
+    std::vector<Picture> taken;
+    std::string output;
+    pictures = &taken;
+    sessionOutput = &output;
+    consoleBeforeRead = takePicture;
+    consoleAttachStrings(input, &output);
+    commandLoop();
+    consoleFlush();
+    consoleBeforeRead = nullptr;
+    return taken;
+}
+
+// Copies an example file into the working directory (the console cuts file
+// names to 14 characters) and gives its name.
+std::string exampleFile(const std::string& relative) {
+    const std::filesystem::path from = std::filesystem::path(TORIX5_SOURCE_DIR) / "examples" / relative;
+    std::filesystem::copy_file(from, from.filename(), std::filesystem::copy_options::overwrite_existing);
+    return from.filename().string();
+}
+
+// The line of `text` after the last occurrence of `header` + "\n".
+std::string lineAfter(const std::string& text, const std::string& header) {
+    const size_t at = text.rfind(header + "\n");
+    if (at == std::string::npos) return "";
+    const size_t start = at + header.size() + 1;
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+const std::string registerHeader = "CMAR MAR  C   PC   IR  ZNCOCT FSR  R0   R1   R2   R3   R4   R5   R6   R7  ";
+const std::string busHeader = "LBUS RBUS ABUS SBUS IOBUS";
+
+class MachineViewSessionTest : public ScratchDirTest {};
+
+// At every "  D?" that follows a register and a bus listing, each value of the
+// picture is the text D listed for it, read off D's columns.
+TEST_F(MachineViewSessionTest, ValuesEqualTheDumpListingAtTheSamePoint) {
+    std::string input = "L\n" + exampleFile("isa/isa.cm") + "\nY\nL\n" + exampleFile("hello/hello.mm") + "\nY\n";
+    // Single steps through the reset, the fetch and the first instructions,
+    // then longer runs into the printing loop and to the halt.
+    const int stepCounts[] = {1, 1, 1, 1, 1, 1, 1, 1, 5, 17, 60, 250, 5000};
+    bool first = true;
+    for (int steps : stepCounts) {
+        input += std::string("R\n") + (first ? "0" : "CNT") + "\n" + std::to_string(steps) + "\nD\nR\nB\n.\n";
+        first = false;
+    }
+    input += "E\n";
+    const std::vector<Picture> taken = picturesOfSession(input);
+
+    int compared = 0;
+    for (const Picture& p : taken) {
+        const std::string& out = p.output;
+        // The wait right after a bus listing: header, values, prompt.
+        const std::string regs = lineAfter(out, registerHeader);
+        const std::string buses = lineAfter(out, busHeader);
+        const std::string tail = busHeader + "\n" + buses + "\n  D?";
+        if (out.size() < tail.size() || out.compare(out.size() - tail.size(), tail.size(), tail) != 0) continue;
+        ASSERT_EQ(regs.size(), 74u);
+        ASSERT_EQ(buses.size(), 24u);
+        SCOPED_TRACE(regs + " / " + buses);
+        EXPECT_TRUE(jsonHas(p.json, "CMAR", regs.substr(0, 3)));
+        EXPECT_TRUE(jsonHas(p.json, "MAR", regs.substr(5, 4)));
+        EXPECT_TRUE(jsonHas(p.json, "C", regs.substr(10, 2)));
+        EXPECT_TRUE(jsonHas(p.json, "PC", regs.substr(13, 4)));
+        EXPECT_TRUE(jsonHas(p.json, "IR", regs.substr(18, 4)));
+        const char* const flagNames[] = {"ZER", "NEG", "CRY", "OVR", "CZ", "T"};
+        for (int i = 0; i < 6; ++i) EXPECT_TRUE(jsonHas(p.json, flagNames[i], regs.substr(23 + i, 1))) << flagNames[i];
+        // D shows the last digit of FSR only.
+        const size_t fsrAt = p.json.find("\"FSR\":\"");
+        ASSERT_NE(fsrAt, std::string::npos);
+        EXPECT_EQ(p.json.substr(fsrAt + 10, 1), regs.substr(31, 1));
+        for (int n = 0; n < 8; ++n) {
+            EXPECT_TRUE(jsonHas(p.json, "R" + std::to_string(n), regs.substr(34 + 5 * size_t(n), 4))) << "R" << n;
+        }
+        const char* const busNames[] = {"LBUS", "RBUS", "ABUS", "SBUS", "IOBUS"};
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(jsonHas(p.json, busNames[i], buses.substr(5 * size_t(i), 4))) << busNames[i];
+        // The picture's own copy of the listing lines is D's, byte for byte.
+        EXPECT_TRUE(jsonHas(p.json, "registers", regs));
+        EXPECT_TRUE(jsonHas(p.json, "buses", buses));
+        ++compared;
+    }
+    EXPECT_EQ(compared, int(std::size(stepCounts)));
+    // The session went where it should: the demo printed its line and halted.
+    EXPECT_NE(taken.back().output.find(" CPU HALT !"), std::string::npos);
+    EXPECT_EQ(readFile("KOBU.LPT").substr(0, 23), "HELLO FROM THE TORIX-5!");
+}
+
+// The last step's word is shown as the disassembler writes it, and the CM
+// window carries the break and trace points that B and T set.
+TEST_F(MachineViewSessionTest, ShowsTheLastWordAsSourceAndMarksPoints) {
+    const std::string input = "L\n" + exampleFile("isa/isa.cm") + "\nY\nB\nS\n003\n.\n.\nT\nA\nS\n005\n.\n.\n.\nR\n0\n2\nE\n";
+    const std::vector<Picture> taken = picturesOfSession(input);
+    ASSERT_FALSE(taken.empty());
+    const Picture& end = taken.back();
+    EXPECT_TRUE(end.last.ran);
+    EXPECT_EQ(end.last.address, 1);
+    EXPECT_EQ(end.last.source, disassembleMicroWord(machine.CM[1], 1, {}));
+    EXPECT_EQ(end.last.source, "S=PC");
+    EXPECT_TRUE(jsonHas(end.json, "source", "S=PC"));
+    EXPECT_NE(end.json.find("\"address\":\"003\",\"word\":\"" + formatCMWord(machine.CM[3]) +
+                            "\",\"source\":\"" + disassembleMicroWord(machine.CM[3], 3, {}) +
+                            "\",\"cmar\":false,\"last\":false,\"break\":true,\"trace\":false}"),
+              std::string::npos);
+    EXPECT_NE(end.json.find("\"address\":\"005\""), std::string::npos);
+    EXPECT_NE(end.json.find("\"breakPoints\":{\"active\":true,\"addresses\":[\"003\"]}"), std::string::npos);
+    EXPECT_NE(end.json.find("\"tracePoints\":{\"active\":true,\"addresses\":[\"005\"]}"), std::string::npos);
+    // Before any step the picture says that nothing has run.
+    EXPECT_FALSE(taken.front().last.ran);
+}
+
+// ---- what the last microinstruction did ------------------------------------
+
+struct PathCase {
+    const char* name;
+    const char* source;   // torix5-asm, assembled to CM from 000
+    int steps;            // run from CMAR `start`
+    int start;
+    uint16_t IR;
+    uint8_t ZER;
+    // Expected, after the steps.
+    const char* lbus;
+    const char* rbus;
+    const char* alu;
+    const char* shift;
+    const char* sbus;
+    const char* memory;
+    bool readTaken;
+    const char* special;
+    const char* io;
+    const char* sequence;
+    const char* condition;
+    int conditionHeld;
+    const char* choice;
+    int target;
+    int address;
+    const char* addressFrom;
+    std::vector<std::string> undefined;
+};
+
+class MachineViewPathTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        consoleAttachStrings("", &consoleText);
+        initRegisters();
+        clearCM();
+        clearMM();
+    }
+    void TearDown() override {
+        closeDeviceFiles();
+        consoleAttachStdio();
+        ScratchDirTest::TearDown();
+    }
+    std::string consoleText;
+};
+
+TEST_F(MachineViewPathTest, PathsOfChosenWordsFollowTheirFields) {
+    const std::vector<PathCase> cases = {
+        {"register-to-register ADD", "L=R1 R=R2 ADD S=R3", 1, 0, 0, 0,
+         "R1", "R2", "ADD", "NOSHIFT", "R3", "", false, "", "", "NEXT", "", -1, "next", 0x001, 0x000, "next", {}},
+        {"fetch: PC to MAR with a read request", "L=PC R=#1 ADD S=PC READ\nL=MM LDIR", 1, 0, 0, 0,
+         "PC", "ADRS", "ADD", "NOSHIFT", "PC", "READ", false, "", "", "NEXT", "", -1, "next", 0x001, 0x000, "next", {}},
+        {"memory read taken into IR", "L=PC R=#1 ADD S=PC READ\nL=MM LDIR", 2, 0, 0, 0,
+         "MM", "0", "PASS", "NOSHIFT", "", "", true, "LDIR", "", "NEXT", "", -1, "next", 0x002, 0x001, "next", {}},
+        {"branch taken", ".org 010\nBRT ZER 018", 1, 0x010, 0, 1,
+         "0", "0", "PASS", "NOSHIFT", "", "", false, "", "", "BRT", "ZER", 1, "target", 0x018, 0x010, "search", {}},
+        {"branch not taken", ".org 010\nBRT ZER 018", 1, 0x010, 0, 0,
+         "0", "0", "PASS", "NOSHIFT", "", "", false, "", "", "BRT", "ZER", 0, "next", 0x011, 0x010, "next", {}},
+        {"BRF taken (condition false)", ".org 210\nL=R0 R=R1 SUB BRF NEG 230", 1, 0x210, 0, 0,
+         "R0", "R1", "SUB", "NOSHIFT", "", "", false, "", "", "BRF", "NEG", 0, "target", 0x230, 0x210, "search", {}},
+        {"I/O output instruction", ".org 020\nIOEXEC\nL=R4 LDIO", 1, 0x020, 0xED01, 0,
+         "0", "0", "PASS", "NOSHIFT", "", "", false, "IOEXEC", "OUTPUT", "NEXT", "", -1, "next", 0x021, 0x020, "next", {}},
+        {"I/O character onto IOBUS", ".org 020\nIOEXEC\nL=R4 LDIO", 2, 0x020, 0xED01, 0,
+         "R4", "0", "PASS", "NOSHIFT", "", "", false, "LDIO", "LDIO", "NEXT", "", -1, "next", 0x022, 0x021, "next", {}},
+        {"I/O input instruction", "IOEXEC", 1, 0, 0xEC00, 0,
+         "0", "0", "PASS", "NOSHIFT", "", "", false, "IOEXEC", "INPUT", "NEXT", "", -1, "next", 0x001, 0x000, "next", {}},
+        {"registers by IR fields, field stepped after", "L=R(IR67) R=R(IR45+1) SUB S=R(IR45) INC45", 1, 0, 0x0E00, 0,
+         "R2", "R0", "SUB", "NOSHIFT", "R3", "", false, "INC45", "", "NEXT", "", -1, "next", 0x001, 0x000, "next", {}},
+        {"ALU function from IR, shift", "L=R1 R=R2 ALUIR SHL S=R1", 1, 0, 0x4000, 0,
+         "R1", "R2", "XOR", "SHL", "R1", "", false, "", "", "NEXT", "", -1, "next", 0x001, 0x000, "next", {}},
+        {"IR loaded: its register fields are not known before", "L=R1 R=R(IR45) ADD S=R(IR45) LDIR", 1, 0, 0, 0,
+         "R1", "R(IR45)", "ADD", "NOSHIFT", "R0", "", false, "LDIR", "", "NEXT", "", -1, "next", 0x001, 0x000, "next", {}},
+        {"constant on RBUS turns SPEC off", "L=R0 R=##ED01 OR S=R6", 1, 0, 0, 0,
+         "R0", "CONST", "OR", "NOSHIFT", "R6", "", false, "", "", "NEXT", "", -1, "next", 0x001, 0x000, "next", {}},
+        {"call", ".org 030\nCALL 100\n.org 100\nRETURN", 1, 0x030, 0, 0,
+         "0", "0", "PASS", "NOSHIFT", "", "", false, "", "", "CALL", "", -1, "target", 0x100, 0x030, "stack", {}},
+        {"return", ".org 030\nCALL 100\n.org 100\nRETURN", 2, 0x030, 0, 0,
+         "0", "0", "PASS", "NOSHIFT", "", "", false, "", "", "RETURN", "", -1, "return", 0x031, 0x100, "search", {}},
+        {"dispatch on the operation code", ".org 040\nDISP03 0A0", 1, 0x040, 0x3000, 0,
+         "0", "0", "PASS", "NOSHIFT", "", "", false, "", "", "DISP03", "", -1, "dispatch", 0x0A3, 0x040, "search", {}},
+        {"restart on a true condition", ".org 050\nBRF0 ALWAYS 060", 1, 0x050, 0, 0,
+         "0", "0", "PASS", "NOSHIFT", "", "", false, "", "", "BRF0", "ALWAYS", 1, "restart", 0x000, 0x050, "search", {}},
+        {"undefined codes", ".org 060\nL=R1 RSRC=12 SHFT=6 SDST=13 MEMC=2 SEQ=9", 1, 0x060, 0, 0,
+         "R1", "", "PASS", "", "", "", false, "", "", "SEQ=9", "", -1, "stay", 0x060, 0x060, "same",
+         {"SEQ", "RSRC", "SHFT", "SDST", "MEMC"}},
+        {"halt", "L=R7 R=R7 AND HALT", 1, 0, 0, 0,
+         "R7", "R7", "AND", "NOSHIFT", "", "", false, "HALT", "", "NEXT", "", -1, "next", 0x001, 0x000, "next", {}},
+    };
+    writeFile("KOBU.CRD", "AB\r\n");
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssemblyResult assembled = assembleSource(c.source, "case.asm");
+        ASSERT_TRUE(assembled.errors.empty()) << assembled.errors.front();
+        initRegisters();
+        clearCM();
+        for (const auto& [address, word] : assembled.image.words) storeCM(int(address), word);
+        machine.CMAR = c.start;
+        machine.IR = c.IR;
+        machine.ZER = c.ZER;
+        for (int i = 0; i < c.steps; ++i) executeMicroinstruction();
+
+        const StepPaths p = describeLastStep();
+        EXPECT_TRUE(p.ran);
+        EXPECT_EQ(p.word, machine.MIR);
+        EXPECT_EQ(p.lbus, c.lbus);
+        EXPECT_EQ(p.rbus, c.rbus);
+        EXPECT_EQ(p.alu, c.alu);
+        EXPECT_EQ(p.shift, c.shift);
+        EXPECT_EQ(p.sbus, c.sbus);
+        EXPECT_EQ(p.memory, c.memory);
+        EXPECT_EQ(p.readTaken, c.readTaken);
+        EXPECT_EQ(p.special, c.special);
+        EXPECT_EQ(p.io, c.io);
+        EXPECT_EQ(p.sequence, c.sequence);
+        EXPECT_EQ(p.condition, c.condition);
+        EXPECT_EQ(p.conditionHeld, c.conditionHeld);
+        EXPECT_EQ(p.choice, c.choice);
+        EXPECT_EQ(p.target, c.target);
+        EXPECT_EQ(machine.CMAR, c.target);
+        EXPECT_EQ(p.address, c.address);
+        EXPECT_EQ(p.addressFrom, c.addressFrom);
+        EXPECT_EQ(p.undefined, c.undefined);
+        // The source line is the disassembler's, and assembles back to the word.
+        EXPECT_EQ(p.source, disassembleMicroWord(p.word, unsigned(c.address), {}));
+        AssemblyResult again = assembleSource(".org " + formatHex3(unsigned(c.address)) + "\n" + p.source, "again.asm");
+        ASSERT_TRUE(again.errors.empty()) << p.source;
+        EXPECT_EQ(again.image.words.at(unsigned(c.address)), p.word) << p.source;
+    }
+}
+
+// A word that stands at several addresses and could have come from more than
+// one of them leaves its address unknown rather than guessed.
+TEST_F(MachineViewPathTest, AnAmbiguousAddressIsNotGuessed) {
+    AssemblyResult assembled = assembleSource(".org 000\nJUMP 010\n.org 005\nJUMP 010", "twice.asm");
+    ASSERT_TRUE(assembled.errors.empty());
+    for (const auto& [address, word] : assembled.image.words) storeCM(int(address), word);
+    machine.CMAR = 5;
+    executeMicroinstruction();
+    const StepPaths p = describeLastStep();
+    EXPECT_EQ(p.address, -1);
+    EXPECT_EQ(p.addressFrom, "");
+    EXPECT_EQ(p.choice, "target");
+    EXPECT_EQ(p.target, 0x010);
+    EXPECT_EQ(p.source, "JUMP 010");
+}
+
+}  // namespace

@@ -1,0 +1,560 @@
+#include "web/machine_view.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <map>
+#include <string_view>
+
+#include "asm/disassembler.h"
+#include "asm/micro_syntax.h"
+#include "console/hex.h"
+#include "console/listing_forms.h"
+#include "debug/break_points.h"
+#include "debug/trace.h"
+#include "machine/ir_fields.h"
+#include "machine/machine_state.h"
+#include "machine/micro_codes.h"
+
+namespace {
+
+// Every decoded word names the byte its condition tests, a flag, C or the
+// zero word, none of which lies at place 0; the decoded fields of a machine
+// that has run no step since the program started are all zero.
+constexpr bool conditionPlacesAreNotZero() {
+    for (unsigned cond = 0; cond < 8; ++cond) {
+        if (conditionPlaceOf(cond) == 0) return false;
+    }
+    return true;
+}
+static_assert(conditionPlacesAreNotZero());
+
+std::string registerName(unsigned n) { return "R" + std::to_string(n); }
+
+// The name of a machine word at a place of the machine state, for the plain
+// bus sources and destinations (lbusPlaceOf, rbusPlaceOf, sbusPlaceOf).
+std::string placeName(uint8_t place) {
+    for (unsigned n = 0; n < 8; ++n) {
+        if (place == placeOfRegister(n)) return registerName(n);
+    }
+    struct Named {
+        size_t offset;
+        const char* name;
+    };
+    static const Named named[] = {
+        {offsetof(MachineState, PC), "PC"},       {offsetof(MachineState, IR), "IR"},
+        {offsetof(MachineState, FSR), "FSR"},     {offsetof(MachineState, IOBUS), "IOBUS"},
+        {offsetof(MachineState, zeroWord), "0"},  {offsetof(MachineState, discardedWord), ""},
+        {offsetof(MachineState, fields) + offsetof(MicroFields, ADRS), "ADRS"},
+    };
+    for (const Named& n : named) {
+        if (place == placeOf(n.offset)) return n.name;
+    }
+    return "?";
+}
+
+const char* nameOr(FieldId f, unsigned code, const char* fallback) {
+    const char* name = codeName(f, code);
+    return name != nullptr ? name : fallback;
+}
+
+// The IR that phases 3-6 of the word saw, when the state still tells it: IR
+// now, with the step of SPEC 10-12 taken back; unknown (false) after SPEC 4,
+// which replaced IR with LBUS in phase 7.
+bool irBeforeStep(unsigned spec, uint16_t& ir) {
+    ir = machine.IR;
+    switch (spec) {
+        case SpecLoadIR: return false;
+        case SpecStepIr45: ir = irFieldStepped(ir, 4, 3); break;
+        case SpecStepIr67: ir = irFieldStepped(ir, 6, 3); break;
+        case SpecBackIr67: ir = irFieldStepped(ir, 6, 1); break;
+        default: break;
+    }
+    return true;
+}
+
+// The IR that phase 8 (the SBUS store) saw: after a load by SPEC 4, before
+// the field steps of phase 9.
+uint16_t irAtStore(unsigned spec) {
+    uint16_t ir = machine.IR;
+    if (spec != SpecLoadIR) irBeforeStep(spec, ir);
+    return ir;
+}
+
+bool inCM(int address) { return address >= 0 && address < memoryWords; }
+
+// Whether the word at `address` could have left CMAR at `cmar`.
+bool couldLeadTo(const MicroFields& f, int address, int cmar, int depth, const int32_t* stack) {
+    const int pageTarget = (address & ~0x1FF) + f.ADRS;
+    switch (f.SEQ) {
+        case SeqJump: return cmar == f.COND * 0x200 + f.ADRS;
+        case SeqCall:
+            return cmar == f.COND * 0x200 + f.ADRS &&
+                   (depth == cmarStackLimit || (depth > 0 && stack[depth - 1] == address + 1));
+        case SeqBranchIfTrue:
+        case SeqSkipIfTrue: return cmar == pageTarget || cmar == address + 1;
+        case SeqRestartIfTrue: return cmar == pageTarget || cmar == 0;
+        case SeqNext: return cmar == address + 1;
+        case SeqReturn:
+        case SeqDispatchOpcode:
+        case SeqDispatchIr45:
+        case SeqDispatchIr47: return true;
+        default: return cmar == address;
+    }
+}
+
+// Where the word in MIR ran, from the CMAR it left (see StepPaths).
+void findAddress(StepPaths& p, const MicroFields& f) {
+    const MachineState& m = machine;
+    const int cmar = m.CMAR;
+    auto holdsWord = [&](int a) { return inCM(a) ? m.CM[a] == p.word : (a >= 0 && p.word == cmWordMask); };
+    auto take = [&](int a, const char* from) {
+        if (!holdsWord(a)) return false;
+        p.address = a;
+        p.addressFrom = from;
+        return true;
+    };
+    if (f.SEQ == SeqNext || p.choice == "next") {
+        take(cmar - 1, "next");
+        return;
+    }
+    if (f.SEQ >= 9 && f.SEQ <= 14) {
+        take(cmar, "same");
+        return;
+    }
+    if (f.SEQ == SeqCall && m.cmarStackDepth > 0 && take(m.cmarStack[m.cmarStackDepth - 1] - 1, "stack")) return;
+    int found = -1;
+    for (int a = 0; a < memoryWords; ++a) {
+        if (m.CM[a] != p.word || !couldLeadTo(f, a, cmar, m.cmarStackDepth, m.cmarStack)) continue;
+        if (found >= 0) return;   // more than one: the state does not tell
+        found = a;
+    }
+    if (found >= 0) take(found, "search");
+}
+
+// The sequencer's choice, from the CMAR the word left.
+void describeSequence(StepPaths& p, const MicroFields& f) {
+    const int cmar = machine.CMAR;
+    p.target = cmar;
+    p.sequence = nameOr(FieldId::SEQ, f.SEQ, "");
+    const bool branch = f.SEQ == SeqBranchIfTrue || f.SEQ == SeqSkipIfTrue || f.SEQ == SeqRestartIfTrue;
+    if (branch) p.condition = nameOr(FieldId::COND, f.COND, "COND=6");
+    if (branch && f.COND == CondUndefined) p.undefined.push_back("COND");
+    // A branch to the page goes to page + ADRS in the page of the word, which
+    // is the page of the CMAR it left.
+    const bool atPageTarget = (cmar & ~0x1FF) + f.ADRS == cmar;
+    switch (f.SEQ) {
+        case SeqNext: p.choice = "next"; break;
+        case SeqJump:
+        case SeqCall: p.choice = "target"; break;
+        case SeqReturn: p.choice = "return"; break;
+        case SeqDispatchOpcode:
+        case SeqDispatchIr45:
+        case SeqDispatchIr47: p.choice = "dispatch"; break;
+        case SeqBranchIfTrue:
+        case SeqSkipIfTrue: {
+            // Both ways lead to CMAR when the target is the next address;
+            // the condition is then not known.
+            const bool alsoNext = atPageTarget && inCM(cmar - 1) && machine.CM[cmar - 1] == p.word &&
+                                  ((cmar - 1) & ~0x1FF) == (cmar & ~0x1FF);
+            p.choice = atPageTarget ? "target" : "next";
+            if (!alsoNext) p.conditionHeld = (atPageTarget == (f.SEQ == SeqBranchIfTrue)) ? 1 : 0;
+            break;
+        }
+        case SeqRestartIfTrue:
+            p.choice = cmar == 0 && !atPageTarget ? "restart" : "target";
+            if (!(cmar == 0 && atPageTarget)) p.conditionHeld = cmar == 0 ? 1 : 0;
+            break;
+        default:
+            p.choice = "stay";
+            p.sequence = "SEQ=" + std::to_string(f.SEQ);
+            p.undefined.push_back("SEQ");
+            break;
+    }
+}
+
+void describeDataPath(StepPaths& p, const MicroFields& f) {
+    // RSRC 11 takes bits 24-39 as its constant: SPEC counts as 15 then.
+    const unsigned spec = f.RSRC == RsrcConstant ? SpecNothing : f.SPEC;
+    uint16_t ir = 0;
+    const bool irKnown = irBeforeStep(spec, ir);
+
+    if (f.LSRC == LsrcIrRegister || f.LSRC == LsrcIrPartner) {
+        const bool partner = f.LSRC == LsrcIrPartner;
+        p.lbus = irKnown ? registerName((irField67(ir) + partner) & 3u) : (partner ? "R(IR67+1)" : "R(IR67)");
+    } else if (f.LSRC == LsrcMemory) {
+        p.lbus = "MM";
+        p.readTaken = true;
+    } else {
+        p.lbus = placeName(lbusPlaceOf(f.LSRC));
+    }
+
+    if (f.RSRC == RsrcIrRegister || f.RSRC == RsrcIrPartner) {
+        const bool partner = f.RSRC == RsrcIrPartner;
+        p.rbus = irKnown ? registerName((irField45(ir) + partner) & 3u) : (partner ? "R(IR45+1)" : "R(IR45)");
+    } else if (f.RSRC == RsrcConstant) {
+        p.rbus = "CONST";
+    } else if (f.RSRC >= 12 && f.RSRC <= 14) {
+        p.undefined.push_back("RSRC");
+    } else {
+        p.rbus = placeName(rbusPlaceOf(f.RSRC));
+    }
+
+    unsigned function = f.ALUF;
+    if (f.ALUF == AlufFromIr) {
+        p.aluFromIr = true;
+        function = irKnown ? irAluFunction(ir) : AlufFromIr;
+    }
+    if (function == 5 && !irKnown) {
+        p.alu = "ALUIR";
+    } else if (function == 5 || function == 6) {
+        p.undefined.push_back("ALUF");
+    } else {
+        p.alu = nameOr(FieldId::ALUF, function, "");
+    }
+    p.carryIn = spec == SpecCarryFromCRY ? "CRY" : spec == SpecCarryOne ? "1" : "0";
+
+    if (f.SHFT == 6) p.undefined.push_back("SHFT");
+    else p.shift = nameOr(FieldId::SHFT, f.SHFT, "");
+
+    if (f.SDST >= SdstIr45Register && f.SDST <= SdstIr67Partner) {
+        const uint16_t irStore = irAtStore(spec);
+        const unsigned field = f.SDST <= SdstIr45Partner ? irField45(irStore) : irField67(irStore);
+        const bool partner = f.SDST == SdstIr45Partner || f.SDST == SdstIr67Partner;
+        p.sbus = registerName((field + partner) & 3u);
+    } else if (f.SDST == 13 || f.SDST == 14) {
+        p.undefined.push_back("SDST");
+    } else {
+        p.sbus = placeName(sbusPlaceOf(f.SDST));
+    }
+
+    if (f.MEMC == MemcRead) p.memory = "READ";
+    else if (f.MEMC == MemcWrite) p.memory = "WRITE";
+    else if (f.MEMC == MemcUndefined) p.undefined.push_back("MEMC");
+
+    if (spec != SpecNothing) p.special = nameOr(FieldId::SPEC, spec, "");
+    if (spec == SpecLoadIOBUS) {
+        p.io = "LDIO";
+    } else if (spec == SpecIoInstruction) {
+        const unsigned op = wordField(machine.IR, 0, 7);
+        const unsigned device = wordField(machine.IR, 8, 15);
+        p.io = op == 0xEC && device == 0 ? "INPUT" : op == 0xED && device == 1 ? "OUTPUT" : "BADIO";
+    }
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// A small writer of JSON objects and arrays: items are separated by commas
+// as they are added.
+struct Json {
+    std::string text;
+    bool first = true;
+};
+
+void separate(Json& j) {
+    if (!j.first) j.text += ',';
+    j.first = false;
+}
+void key(Json& j, std::string_view name) {
+    separate(j);
+    j.text += quoted(name);
+    j.text += ':';
+    j.first = true;   // the value that follows needs no comma of its own
+}
+void open(Json& j, char bracket) {
+    separate(j);
+    j.text += bracket;
+    j.first = true;
+}
+void close(Json& j, char bracket) {
+    j.text += bracket;
+    j.first = false;
+}
+void value(Json& j, std::string_view text) {
+    separate(j);
+    j.text += quoted(text);
+}
+void raw(Json& j, std::string_view text) {
+    separate(j);
+    j.text += text;
+}
+void number(Json& j, long long n) { raw(j, std::to_string(n)); }
+void boolean(Json& j, bool b) { raw(j, b ? "true" : "false"); }
+void field(Json& j, std::string_view name, std::string_view text) {
+    key(j, name);
+    value(j, text);
+}
+
+void stringList(Json& j, std::string_view name, const std::vector<std::string>& items) {
+    key(j, name);
+    open(j, '[');
+    for (const std::string& item : items) value(j, item);
+    close(j, ']');
+}
+
+bool pointAtAddress(const PointEntry* entries, int address) {
+    for (int i = 0; i < pointTableSize; ++i) {
+        if (entries[i].used && entries[i].address == address) return true;
+    }
+    return false;
+}
+
+void pointList(Json& j, std::string_view name, const PointEntry* entries, bool active) {
+    key(j, name);
+    open(j, '{');
+    key(j, "active");
+    boolean(j, active);
+    key(j, "addresses");
+    open(j, '[');
+    for (int i = 0; i < pointTableSize; ++i) {
+        if (entries[i].used) value(j, formatHex3(unsigned(entries[i].address) & 0xFFF));
+    }
+    close(j, ']');
+    close(j, '}');
+}
+
+// The first address of a window of `size` addresses of 0-3FF around
+// `center`, `before` of them before it.
+int windowStart(int center, int before, int size) {
+    int start = center - before;
+    if (start > memoryWords - size) start = memoryWords - size;
+    if (start < 0) start = 0;
+    return start;
+}
+
+constexpr int cmWindow = 16;
+constexpr int mmWindow = 12;
+
+void mmWindowJson(Json& j, std::string_view name, unsigned center) {
+    const MachineState& m = machine;
+    key(j, name);
+    open(j, '{');
+    key(j, "inside");
+    boolean(j, center < unsigned(memoryWords));
+    key(j, "words");
+    open(j, '[');
+    const int start = windowStart(center < unsigned(memoryWords) ? int(center) : memoryWords - 1, 3, mmWindow);
+    for (int a = start; a < start + mmWindow; ++a) {
+        open(j, '{');
+        field(j, "address", formatHex4(unsigned(a)));
+        field(j, "word", formatWord(m.MM[a]));
+        key(j, "mar");
+        boolean(j, unsigned(a) == m.MAR);
+        key(j, "pc");
+        boolean(j, unsigned(a) == m.PC);
+        close(j, '}');
+    }
+    close(j, ']');
+    close(j, '}');
+}
+
+}  // namespace
+
+StepPaths describeLastStep() {
+    const MachineState& m = machine;
+    StepPaths p;
+    p.ran = m.fields.conditionPlace != 0;
+    p.word = m.MIR;
+    const MicroFields f = decodeMicroWord(m.MIR);
+    describeSequence(p, f);
+    describeDataPath(p, f);
+    findAddress(p, f);
+    // Branch targets are written relative to the word's page; when the
+    // address is not known, the page of the CMAR it left is that page for
+    // every branch to the page.
+    const unsigned at = p.address >= 0 ? unsigned(p.address) : unsigned(m.CMAR) & 0x3FFu;
+    p.source = disassembleMicroWord(p.word, at, {});
+    return p;
+}
+
+std::string machineViewJson() {
+    const MachineState& m = machine;
+    Json j;
+    open(j, '{');
+
+    key(j, "registers");
+    open(j, '{');
+    field(j, "CMAR", formatHex3(unsigned(m.CMAR) & 0xFFFu));
+    field(j, "MAR", formatHex4(m.MAR));
+    field(j, "C", formatHex2(m.C));
+    field(j, "PC", formatWord(m.PC));
+    field(j, "IR", formatWord(m.IR));
+    field(j, "FSR", formatWord(m.FSR));
+    for (unsigned n = 0; n < 8; ++n) field(j, registerName(n), formatWord(m.R[n]));
+    close(j, '}');
+
+    // The register and bus lines exactly as D lists them.
+    char line[listingLineRoom];
+    key(j, "listing");
+    open(j, '{');
+    field(j, "registers", std::string_view(line, size_t(putRegisterValueLine(line, m) - line)));
+    field(j, "buses", std::string_view(line, size_t(putBusValueLine(line, m) - line)));
+    close(j, '}');
+
+    key(j, "buses");
+    open(j, '{');
+    field(j, "LBUS", formatWord(m.LBUS));
+    field(j, "RBUS", formatWord(m.RBUS));
+    field(j, "ABUS", formatWord(m.ABUS));
+    field(j, "SBUS", formatWord(m.SBUS));
+    field(j, "IOBUS", formatWord(m.IOBUS));
+    close(j, '}');
+
+    key(j, "flags");
+    open(j, '{');
+    const std::pair<const char*, uint8_t> flags[] = {{"ZER", m.ZER}, {"NEG", m.NEG}, {"CRY", m.CRY},
+                                                     {"OVR", m.OVR}, {"CZ", m.CZ},   {"T", m.T}};
+    for (const auto& [name, set] : flags) field(j, name, set ? "1" : "0");
+    close(j, '}');
+
+    key(j, "cmarStack");
+    open(j, '{');
+    key(j, "depth");
+    number(j, m.cmarStackDepth);
+    key(j, "entries");
+    open(j, '[');
+    for (int i = 0; i < m.cmarStackDepth; ++i) value(j, formatHex3(unsigned(m.cmarStack[i]) & 0xFFFu));
+    close(j, ']');
+    close(j, '}');
+
+    const MicroFields mirFields = decodeMicroWord(m.MIR);
+    key(j, "mir");
+    open(j, '{');
+    field(j, "word", formatCMWord(m.MIR));
+    key(j, "fields");
+    open(j, '[');
+    const unsigned codes[fieldCount] = {mirFields.LSRC, mirFields.RSRC, mirFields.ALUF, mirFields.SHFT,
+                                        mirFields.SDST, mirFields.MEMC, mirFields.SEQ,  mirFields.COND,
+                                        mirFields.SPEC, mirFields.ADRS};
+    for (int i = 0; i < fieldCount; ++i) {
+        const FieldId id = FieldId(i);
+        open(j, '{');
+        field(j, "name", layoutOf(id).name);
+        key(j, "code");
+        number(j, codes[i]);
+        field(j, "hex", id == FieldId::ADRS ? formatHex3(codes[i]) : std::string(1, hexDigitChar(int(codes[i]))));
+        field(j, "meaning", id == FieldId::ADRS ? std::string() : nameOr(id, codes[i], ""));
+        close(j, '}');
+    }
+    close(j, ']');
+    close(j, '}');
+
+    const StepPaths p = describeLastStep();
+    key(j, "last");
+    open(j, '{');
+    key(j, "ran");
+    boolean(j, p.ran);
+    field(j, "word", formatCMWord(p.word));
+    field(j, "address", p.address >= 0 ? formatHex3(unsigned(p.address)) : "");
+    field(j, "addressFrom", p.addressFrom);
+    field(j, "source", p.source);
+    key(j, "paths");
+    open(j, '{');
+    field(j, "lbus", p.lbus);
+    field(j, "rbus", p.rbus);
+    field(j, "alu", p.alu);
+    key(j, "aluFromIr");
+    boolean(j, p.aluFromIr);
+    field(j, "carryIn", p.carryIn);
+    field(j, "shift", p.shift);
+    field(j, "sbus", p.sbus);
+    field(j, "memory", p.memory);
+    key(j, "readTaken");
+    boolean(j, p.readTaken);
+    field(j, "special", p.special);
+    field(j, "io", p.io);
+    field(j, "sequence", p.sequence);
+    field(j, "condition", p.condition);
+    key(j, "conditionHeld");
+    number(j, p.conditionHeld);
+    field(j, "choice", p.choice);
+    field(j, "target", formatHex3(unsigned(p.target) & 0xFFFu));
+    stringList(j, "undefined", p.undefined);
+    close(j, '}');
+    close(j, '}');
+
+    const char* const memStates[] = {"IDLE", "READ", "WRITE"};
+    const char* const ioStates[] = {"IDLE", "INPUT", "OUTPUT"};
+    key(j, "memory");
+    open(j, '{');
+    field(j, "state", memStates[m.memState]);
+    field(j, "MAR", formatHex4(m.MAR));
+    close(j, '}');
+
+    key(j, "io");
+    open(j, '{');
+    field(j, "state", ioStates[m.ioState]);
+    field(j, "IOBUS", formatWord(m.IOBUS));
+    key(j, "cardReader");
+    open(j, '{');
+    field(j, "file", "KOBU.CRD");
+    key(j, "open");
+    boolean(j, m.cardFileOpen);
+    key(j, "read");
+    number(j, m.cardFileOpen && m.cardFile != nullptr ? std::ftell(m.cardFile) : 0);
+    close(j, '}');
+    key(j, "printer");
+    open(j, '{');
+    field(j, "file", "KOBU.LPT");
+    key(j, "open");
+    boolean(j, m.printerFileOpen);
+    key(j, "written");
+    number(j, m.printerFileOpen && m.printerFile != nullptr ? std::ftell(m.printerFile) : 0);
+    close(j, '}');
+    close(j, '}');
+
+    pointList(j, "breakPoints", breakPoints, breakCheckEnabled);
+    pointList(j, "tracePoints", tracePoints, tracePointMode);
+
+    key(j, "cm");
+    open(j, '[');
+    const int cmar = m.CMAR;
+    const int cmStart = windowStart(inCM(cmar) ? cmar : memoryWords - 1, 5, cmWindow);
+    for (int a = cmStart; a < cmStart + cmWindow; ++a) {
+        open(j, '{');
+        field(j, "address", formatHex3(unsigned(a)));
+        field(j, "word", formatCMWord(m.CM[a]));
+        field(j, "source", disassembleMicroWord(m.CM[a], unsigned(a), {}));
+        key(j, "cmar");
+        boolean(j, a == cmar);
+        key(j, "last");
+        boolean(j, p.ran && a == p.address);
+        key(j, "break");
+        boolean(j, pointAtAddress(breakPoints, a));
+        key(j, "trace");
+        boolean(j, pointAtAddress(tracePoints, a));
+        close(j, '}');
+    }
+    close(j, ']');
+
+    key(j, "mm");
+    open(j, '{');
+    mmWindowJson(j, "aroundMAR", m.MAR);
+    mmWindowJson(j, "aroundPC", m.PC);
+    close(j, '}');
+
+    close(j, '}');
+    return j.text;
+}
+
+#ifdef __EMSCRIPTEN__
+extern "C" EMSCRIPTEN_KEEPALIVE const char* torix5_view_json() {
+    static std::string copy;
+    copy = machineViewJson();
+    return copy.c_str();
+}
+#endif
