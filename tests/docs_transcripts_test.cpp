@@ -29,6 +29,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,6 +165,14 @@ bool waitingForInput(pid_t pid) {
     return number == SYS_ppoll || number == SYS_pselect6;
 }
 
+// True when the program has read every byte written to its standard input.
+// Just after a line is written the program may still be seen in the read
+// that the line ends, and must not be taken as waiting for the next one.
+bool inputConsumed(int fd) {
+    int unread = 0;
+    return ioctl(fd, FIONREAD, &unread) == 0 && unread == 0;
+}
+
 struct Child {
     pid_t pid = -1;
     int in = -1;    // its standard input, written by the test
@@ -228,7 +237,7 @@ SteppedRun runStepped(const fs::path& workDir, std::string_view input) {
     while (outputOpen && std::chrono::steady_clock::now() < deadline) {
         outputOpen = drain(child.out, pending);
         if (!outputOpen) break;
-        if (inputOpen && waitingForInput(child.pid)) {
+        if (inputOpen && inputConsumed(child.in) && waitingForInput(child.pid)) {
             drain(child.out, pending);   // everything before the read
             run.output += pending;
             run.view += renderConsole(pending);
