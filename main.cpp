@@ -4,15 +4,21 @@
 
 #include "console/command_loop.h"
 #include "console/console_io.h"
+#ifndef __EMSCRIPTEN__
 #include "console/line_editor.h"
+#endif
 
 int main() {
     // A closed output pipe then shows as a failed write, which ends the
     // program with its files written out, instead of killing it on the spot.
     std::signal(SIGPIPE, SIG_IGN);
     consoleAttachStdio();
-    // On a terminal: line editing, history and file-name completion.
+#ifndef __EMSCRIPTEN__
+    // On a terminal: line editing, history and file-name completion. (The
+    // web edition's node runner is built from this file too; its output
+    // always counts as a pipe, and it has no terminal to edit on.)
     terminalAttach();
+#endif
     commandLoop();
     consoleFlush();
     return 0;
