@@ -242,12 +242,14 @@ test('the buttons are disabled while a dialog or a run goes on', async () => {
 
 test('Run on an endless loop: the values change while it runs, Stop ends it', async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'torix5-loop-'));
-  // Three words a round, so that the pictures, taken where the run yields
-  // (every 8000 hexadecimal steps), find the loop at different places.
+  // Pictures are taken where the run yields, after whole blocks of 8000
+  // (hexadecimal) steps, so a value that grows evenly repeats itself from
+  // picture to picture. R2 counts the rounds and R0 adds the counts up, so
+  // R0 grows with the square of the steps and keeps changing.
   fs.writeFileSync(path.join(work, 'loop.asm'), [
     '        L=0 R=#1 PASS S=R1',
-    'loop:   L=R0 R=R1 ADD S=R0',
-    '        L=R2 R=R1 ADD S=R2',
+    'loop:   L=R2 R=R1 ADD S=R2',
+    '        L=R0 R=R2 ADD S=R0',
     '        L=R0 R=R1 ADD S=R0 JUMP loop', ''].join('\n'));
   execFileSync(path.join(root, 'build', 'torix5-asm'), ['loop.asm', '-o', 'loop.cm'], { cwd: work });
   const image = fs.readFileSync(path.join(work, 'loop.cm'), 'latin1');
@@ -263,7 +265,8 @@ test('Run on an endless loop: the values change while it runs, Stop ends it', as
   // Pictures come during the run: R0 counts the loop's steps.
   const seen = new Set();
   const sequences = new Set();
-  for (let i = 0; i < 6; ++i) {
+  // Six pictures at least, and more (up to 40) until R0 has shown three values.
+  for (let i = 0; i < 40 && (i < 6 || seen.size < 3); ++i) {
     const n = await updates();
     await page.waitForFunction((k) => Number(document.getElementById('datapath').getAttribute('data-updates')) > k, n, { timeout: 5000 });
     assert.strictEqual(await page.evaluate(() => window.torix5.atPrompt()), false, 'the run goes on');
