@@ -11,32 +11,18 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const http = require('node:http');
 const { chromium } = require('playwright-core');
 
 const root = path.resolve(__dirname, '..', '..');
 const site = path.join(root, 'build-web');
 const screens = path.join(root, 'build', 'datapath-screens');
+const staticServer = require('./static-server.js');
 const browserPath = process.env.TORIX5_CHROMIUM || '/usr/bin/chromium';
 
 const REGISTER_HEADER = 'CMAR MAR  C   PC   IR  ZNCOCT FSR  R0   R1   R2   R3   R4   R5   R6   R7';
 const BUS_HEADER = 'LBUS RBUS ABUS SBUS IOBUS';
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.json': 'application/json' };
-function serve() {
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    let file = path.normalize(path.join(site, decodeURIComponent(url.pathname)));
-    if (!file.startsWith(site)) { response.writeHead(403); response.end(); return; }
-    if (file.endsWith(path.sep)) file = path.join(file, 'index.html');
-    fs.readFile(file, (error, data) => {
-      if (error) { response.writeHead(404); response.end(); return; }
-      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-      response.end(data);
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+const serve = () => staticServer.serve(site);
 
 let server;
 let context;

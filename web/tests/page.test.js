@@ -7,31 +7,17 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const http = require('node:http');
 const { chromium } = require('playwright-core');
 
 const root = path.resolve(__dirname, '..', '..');
 const site = path.join(root, 'build-web');
+const staticServer = require('./static-server.js');
 const browserPath = process.env.TORIX5_CHROMIUM || '/usr/bin/chromium';
 
 // CM 000 and 001 do nothing, 002 jumps back to 000: a run that never ends.
 const endlessLoop = 'CM\r\n000  FFFFFFFE00\r\n001  FFFFFFFE00\r\n002  FFFFF01E00\r\n';
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.json': 'application/json' };
-function serve() {
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    let file = path.normalize(path.join(site, decodeURIComponent(url.pathname)));
-    if (!file.startsWith(site)) { response.writeHead(403); response.end(); return; }
-    if (file.endsWith(path.sep)) file = path.join(file, 'index.html');
-    fs.readFile(file, (error, data) => {
-      if (error) { response.writeHead(404); response.end(); return; }
-      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-      response.end(data);
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+const serve = () => staticServer.serve(site);
 
 let server;
 let browser;
