@@ -109,43 +109,47 @@ inline unsigned borrowIn(const MicroFields& f, uint8_t cry) {
 
 // ADD: LBUS + RBUS + carry-in. CRY is the carry out of bit 0; OVR is set
 // when both operands have the same sign and the result has the other.
-// `withCarryIn` false: the caller knows the word has no carry-in (a plain
-// step), so the plan is not looked at.
-template <bool withCarryIn = true>
-[[gnu::always_inline]] inline void aluAdd(unsigned l, unsigned r) {
+// SUB: LBUS - RBUS - borrow-in. CRY is the borrow out of bit 0; OVR is set
+// when the operands differ in sign and the result's sign differs from LBUS.
+// Both work on the words moved to the top of 32 bits, so that the host's
+// carry and overflow are the machine's. `withCarryIn` false: the caller
+// knows the word has no carry-in (a plain step), so the plan is not looked at.
+template <bool subtract, bool withCarryIn>
+[[gnu::always_inline]] inline void aluArithmetic(unsigned l, unsigned r) {
     MachineState& m = machine;
     uint32_t x = l << 16;
     uint32_t y = r << 16;
     if (withCarryIn && (m.fields.plan & carryPlan)) [[unlikely]] {
-        x |= 0xFFFFu;   // FFFF + carry-in carries into bit 16
-        y |= carryIn(m.fields, m.CRY);
+        if constexpr (subtract) {
+            y |= borrowIn(m.fields, m.CRY);   // 0 - borrow-in borrows from bit 16
+        } else {
+            x |= 0xFFFFu;   // FFFF + carry-in carries into bit 16
+            y |= carryIn(m.fields, m.CRY);
+        }
     }
-    uint32_t sum;
-    int32_t signedSum;
-    m.CRY = __builtin_add_overflow(x, y, &sum);
-    m.OVR = __builtin_add_overflow(int32_t(x), int32_t(y), &signedSum);
-    const unsigned a = sum >> 16;
+    uint32_t result;
+    int32_t signedResult;
+    if constexpr (subtract) {
+        m.CRY = __builtin_sub_overflow(x, y, &result);
+        m.OVR = __builtin_sub_overflow(int32_t(x), int32_t(y), &signedResult);
+    } else {
+        m.CRY = __builtin_add_overflow(x, y, &result);
+        m.OVR = __builtin_add_overflow(int32_t(x), int32_t(y), &signedResult);
+    }
+    const unsigned a = result >> 16;
     m.ABUS = uint16_t(a);
     m.ZER = a == 0;
-    m.NEG = uint8_t(sum >> 31);
+    m.NEG = uint8_t(result >> 31);
 }
 
-// SUB: LBUS - RBUS - borrow-in. CRY is the borrow out of bit 0; OVR is set
-// when the operands differ in sign and the result's sign differs from LBUS.
+template <bool withCarryIn = true>
+[[gnu::always_inline]] inline void aluAdd(unsigned l, unsigned r) {
+    aluArithmetic<false, withCarryIn>(l, r);
+}
+
 template <bool withCarryIn = true>
 [[gnu::always_inline]] inline void aluSub(unsigned l, unsigned r) {
-    MachineState& m = machine;
-    const uint32_t x = l << 16;
-    uint32_t y = r << 16;
-    if (withCarryIn && (m.fields.plan & carryPlan)) [[unlikely]] y |= borrowIn(m.fields, m.CRY);   // 0 - borrow-in borrows from bit 16
-    uint32_t difference;
-    int32_t signedDifference;
-    m.CRY = __builtin_sub_overflow(x, y, &difference);
-    m.OVR = __builtin_sub_overflow(int32_t(x), int32_t(y), &signedDifference);
-    const unsigned a = difference >> 16;
-    m.ABUS = uint16_t(a);
-    m.ZER = a == 0;
-    m.NEG = uint8_t(difference >> 31);
+    aluArithmetic<true, withCarryIn>(l, r);
 }
 
 // AND, OR (code 3), XOR and the undefined codes; ALUF 5 has been resolved.
