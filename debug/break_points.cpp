@@ -14,14 +14,8 @@ constexpr PointTable breakPointTable = {breakPoints, breakPointCountAt};
 
 constexpr const char* breakMessage = " BREAK !! AT ";
 
-constexpr PointDialog breakDialog = {
-    "  B?",
-    "   ADRS ?",
-    15,   // THE NUMBER OF BREAK POINT IS OVERFLOW
-    breakPointTable,
-    &breakCheckEnabled,
-    {setBreakPoints, resetBreakPoints, displayBreakPoints},
-};
+// Error 15: THE NUMBER OF BREAK POINT IS OVERFLOW.
+constexpr PointDialog breakDialog = {"  B?", "   ADRS ?", 15, breakPointTable, &breakCheckEnabled};
 
 }  // namespace
 
@@ -31,9 +25,6 @@ void clearBreakPoints() {
 }
 
 void breakPointDialog() { pointDialog(breakDialog); }
-void setBreakPoints() { setPoints(breakDialog); }
-void resetBreakPoints() { resetPoints(breakDialog); }
-void displayBreakPoints() { displayPoints(breakDialog); }
 
 void reportBreakPoints() {
     char address[3];

@@ -11,11 +11,8 @@ extern bool breakCheckEnabled;
 // Entries in use per address, kept by the dialog.
 extern uint8_t breakPointCountAt[pointIndexSize];
 
+// The B command: the S)et, R)eset and D)isplay dialog of the break points.
 void breakPointDialog();
-// The S)et, R)eset and D)isplay sub-commands of the dialog.
-void setBreakPoints();
-void resetBreakPoints();
-void displayBreakPoints();
 // Writes " BREAK !! AT " for every entry in use at CMAR, in index order,
 // and raises stopRequest.
 void reportBreakPoints();

@@ -57,10 +57,7 @@ bool anyPointInUse(const PointTable& table) {
     return false;
 }
 
-void pointDialog(const PointDialog& dialog) {
-    setResetDisplayDialog(dialog.prompt, dialog.actions, MenuHelpLine::AfterAnswer);
-    if (anyPointInUse(dialog.table)) *dialog.inUseFlag = true;
-}
+namespace {
 
 void setPoints(const PointDialog& dialog) {
     int16_t address;
@@ -84,4 +81,21 @@ void displayPoints(const PointDialog& dialog) {
         consoleWrite(std::string_view(line, 3));
         consoleEndLine();
     }
+}
+
+// The dialog being run: the menu's sub-commands take no arguments.
+const PointDialog* openDialog = nullptr;
+
+void setOpenDialogPoints() { setPoints(*openDialog); }
+void resetOpenDialogPoints() { resetPoints(*openDialog); }
+void displayOpenDialogPoints() { displayPoints(*openDialog); }
+
+}  // namespace
+
+void pointDialog(const PointDialog& dialog) {
+    openDialog = &dialog;
+    setResetDisplayDialog(dialog.prompt, {setOpenDialogPoints, resetOpenDialogPoints, displayOpenDialogPoints},
+                          MenuHelpLine::AfterAnswer);
+    openDialog = nullptr;
+    if (anyPointInUse(dialog.table)) *dialog.inUseFlag = true;
 }

@@ -38,19 +38,14 @@ bool anyPointInUse(const PointTable& table);
 
 // The dialog shared by the B command and the T command's A)ddress choice:
 // the two differ only in their prompts, their overflow error, their table and
-// the flag they set when they end with a point in use. `actions` are the
-// table's own setPoints, resetPoints and displayPoints (the menu runs
-// functions without arguments).
+// the flag they set when they end with a point in use.
 struct PointDialog {
     const char* prompt;          // the sub-command prompt
     const char* addressPrompt;   // the "ADRS ?" prompt of Set and Reset
     int overflowError;           // reported for an eleventh point
     PointTable table;
     bool* inUseFlag;             // set when the dialog ends with an entry in use
-    SetResetDisplay actions;
 };
 
+// The S)et, R)eset and D)isplay dialog of a table.
 void pointDialog(const PointDialog& dialog);
-void setPoints(const PointDialog& dialog);
-void resetPoints(const PointDialog& dialog);
-void displayPoints(const PointDialog& dialog);

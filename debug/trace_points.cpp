@@ -20,14 +20,8 @@ constexpr MenuChoice traceChoices[] = {
 
 constexpr PointTable tracePointTable = {tracePoints, tracePointCountAt};
 
-constexpr PointDialog tracePointDialogTexts = {
-    "   TA?",
-    "    ADRS ?",
-    16,   // THE NUMBER OF TRACE POINT IS OVERFLOW
-    tracePointTable,
-    &tracePointMode,
-    {setTracePoints, resetTracePoints, displayTracePoints},
-};
+// Error 16: THE NUMBER OF TRACE POINT IS OVERFLOW.
+constexpr PointDialog tracePointDialogTexts = {"   TA?", "    ADRS ?", 16, tracePointTable, &tracePointMode};
 
 }  // namespace
 
@@ -42,6 +36,3 @@ void traceCommand() {
 }
 
 void tracePointDialog() { pointDialog(tracePointDialogTexts); }
-void setTracePoints() { setPoints(tracePointDialogTexts); }
-void resetTracePoints() { resetPoints(tracePointDialogTexts); }
-void displayTracePoints() { displayPoints(tracePointDialogTexts); }
