@@ -5,6 +5,8 @@
 #include "console/console_io.h"
 #include "console/errors.h"
 #include "console/hex.h"
+#include "console/memory_table.h"
+#include "console/register_table.h"
 #include "console/selector.h"
 #include "machine/machine_state.h"
 
@@ -19,15 +21,6 @@ const char* const flagHeading = "    PLEASE KEY IN (0 OR 1)";
 // Bounds of the answers the C command reads.
 constexpr size_t valueBound = 10;     // registers, FSR, C, CMAR, MAR, start addresses, MM words
 constexpr size_t cmWordBound = 20;    // CM words
-
-struct FlagPrompt {
-    const char* prompt;
-    uint8_t MachineState::*flag;
-};
-const FlagPrompt flagPrompts[] = {
-    {"    ZER ?", &MachineState::ZER}, {"    NEG ?", &MachineState::NEG}, {"    CRY ?", &MachineState::CRY},
-    {"    OVR ?", &MachineState::OVR}, {"    CZ  ?", &MachineState::CZ},  {"    T   ?", &MachineState::T},
-};
 
 // Shows "    <value>->" and reads the new value's answer.
 std::string askValue(const std::string& shown) {
@@ -69,43 +62,26 @@ void changeMAR() {
     if (checkMMAddress(value)) machine.MAR = uint16_t(value);
 }
 
-void changeCM() {
+// C of CM or MM: "    FROM ADRS ?", then one word after another until an
+// empty answer, one that starts with ".", or the end of the memory.
+void changeMemory(const MemoryEntry& memory) {
     consoleWrite(fromPrompt);
     std::string answer = readText(valueBound);
     if (answer.empty()) return;
-    int address = int(parseHex3(answer));
-    if (!checkCMAddress(address)) return;
+    int address = parseMemoryAddress(memory, answer);
+    if (!memory.checkAddress(address)) return;
+    const size_t wordBound = memory.code == SelCM ? cmWordBound : valueBound;
     for (;;) {
         consoleWrite(memoryIndent);
-        consoleWrite(formatHex3(unsigned(address)));
+        consoleWrite(formatHexDigits(unsigned(address), memory.addressDigits));
         consolePut(':');
-        consoleWrite(formatCMWord(machine.CM[address]));
+        consoleWrite(formatHexDigits(memoryWord(memory, address), memory.wordDigits));
         consoleWrite(valueArrow);
-        answer = readText(cmWordBound);
+        answer = readText(wordBound);
         if (answer.empty() || answer[0] == '.') return;
-        storeCM(address, parseCMWord(answer));
+        storeMemoryWord(memory, address, parseTrailingHex(answer, size_t(memory.wordDigits)));
         ++address;
-        if (!checkCMAddress(address)) return;   // the word at 3FF was the last
-    }
-}
-
-void changeMM() {
-    consoleWrite(fromPrompt);
-    std::string answer = readText(valueBound);
-    if (answer.empty()) return;
-    int address = int(parseHex4(answer));
-    if (!checkMMAddress(address)) return;
-    for (;;) {
-        consoleWrite(memoryIndent);
-        consoleWrite(formatHex4(unsigned(address)));
-        consolePut(':');
-        consoleWrite(formatWord(machine.MM[address]));
-        consoleWrite(valueArrow);
-        answer = readText(valueBound);
-        if (answer.empty() || answer[0] == '.') return;
-        machine.MM[address] = parseWord(answer);
-        ++address;
-        if (!checkMMAddress(address)) return;   // the word at 3FF was the last
+        if (!memory.checkAddress(address)) return;   // the word at 3FF was the last
     }
 }
 
@@ -124,32 +100,37 @@ void readFlagBit(uint8_t& flag) {
 void changeFlags() {
     consoleWrite(flagHeading);
     consoleEndLine();
-    for (const FlagPrompt& item : flagPrompts) {
-        consoleWrite(item.prompt);
-        readFlagBit(machine.*item.flag);
+    // "    ZER ?": the flag's name in three columns.
+    for (const FlagEntry& flag : flagTable) {
+        consoleWrite(valueIndent);
+        consoleWrite(flag.name);
+        consoleWrite(std::string_view("   ").substr(flag.name.size()));
+        consoleWrite(" ?");
+        readFlagBit(machine.*flag.place);
+    }
+}
+
+void changeRegister(const RegisterEntry& entry) {
+    switch (entry.form) {
+        case RegisterForm::Word: changeWordRegister(registerWord(machine, entry)); break;
+        case RegisterForm::MMAddress: changeMAR(); break;
+        case RegisterForm::CMAddress: changeCMAR(); break;
+        case RegisterForm::Byte: changeC(); break;
+        case RegisterForm::Flags: changeFlags(); break;
+        case RegisterForm::Status: changeFSR(); break;
     }
 }
 
 void changeCommand() {
     int registerNumber = 0;
     for (int code = selectDevice(registerNumber); code != SelEnd; code = selectDevice(registerNumber)) {
-        switch (code) {
-        case SelGeneralRegister: changeWordRegister(machine.R[registerNumber]); break;
-        case SelPC: changeWordRegister(machine.PC); break;
-        case SelIR: changeWordRegister(machine.IR); break;
-        case SelLBUS: changeWordRegister(machine.LBUS); break;
-        case SelSBUS: changeWordRegister(machine.SBUS); break;
-        case SelABUS: changeWordRegister(machine.ABUS); break;
-        case SelIOBUS: changeWordRegister(machine.IOBUS); break;
-        case SelRBUS: changeWordRegister(machine.RBUS); break;
-        case SelFSR: changeFSR(); break;
-        case SelCM: changeCM(); break;
-        case SelMM: changeMM(); break;
-        case SelMAR: changeMAR(); break;
-        case SelCMAR: changeCMAR(); break;
-        case SelC: changeC(); break;
-        case SelFLAG: changeFlags(); break;
-        default: break;   // "*", "R*", "B*" change nothing; an unknown name was reported
+        if (code == SelCM) {
+            changeMemory(cmMemory);
+        } else if (code == SelMM) {
+            changeMemory(mmMemory);
+        } else if (const RegisterEntry* entry = registerOfCode(code, registerNumber)) {
+            changeRegister(*entry);
         }
+        // "*", "R*", "B*" change nothing; an unknown name was reported.
     }
 }

@@ -10,11 +10,7 @@ int hexDigitValue(char c) {
     return 0;
 }
 
-namespace {
-
-// Cuts the text to `width` characters and reads the trailing run of
-// hexDigitSet characters as a right-aligned number; no digit gives 0. Every
-// character read is a digit, so hexDigitValue reports nothing here.
+// Every character read is a digit, so hexDigitValue reports nothing here.
 uint64_t parseTrailingHex(std::string_view text, size_t width) {
     if (text.size() > width) text = text.substr(0, width);
     size_t start = text.size();
@@ -26,13 +22,11 @@ uint64_t parseTrailingHex(std::string_view text, size_t width) {
     return value;
 }
 
-std::string formatDigits(uint64_t value, int digits) {
+std::string formatHexDigits(uint64_t value, int digits) {
     std::string text(size_t(digits), '0');
     writeHexDigits(text.data(), value, digits);
     return text;
 }
-
-}  // namespace
 
 unsigned parseHex2(std::string_view text) {
     char high = '0';
@@ -53,8 +47,8 @@ unsigned parseHex4(std::string_view text) { return unsigned(parseTrailingHex(tex
 uint16_t parseWord(std::string_view text) { return uint16_t(parseTrailingHex(text, 4)); }
 uint64_t parseCMWord(std::string_view text) { return parseTrailingHex(text, 10); }
 
-std::string formatHex2(unsigned value) { return formatDigits(value, 2); }
-std::string formatHex3(unsigned value) { return formatDigits(value, 3); }
-std::string formatHex4(unsigned value) { return formatDigits(value, 4); }
-std::string formatWord(uint16_t word) { return formatDigits(word, 4); }
-std::string formatCMWord(uint64_t word) { return formatDigits(word, 10); }
+std::string formatHex2(unsigned value) { return formatHexDigits(value, 2); }
+std::string formatHex3(unsigned value) { return formatHexDigits(value, 3); }
+std::string formatHex4(unsigned value) { return formatHexDigits(value, 4); }
+std::string formatWord(uint16_t word) { return formatHexDigits(word, 4); }
+std::string formatCMWord(uint64_t word) { return formatHexDigits(word, 10); }

@@ -13,12 +13,16 @@ int hexDigitValue(char c);          // lower case allowed; other characters: err
 // The upper-case digit of the lowest four bits of `value`.
 inline char hexDigitChar(int value) { return "0123456789ABCDEF"[value & 0xF]; }
 
+// Cuts the text to `width` characters and reads the trailing run of
+// hexDigitSet characters as a right-aligned number; no digit gives 0.
+uint64_t parseTrailingHex(std::string_view text, size_t width);
 unsigned parseHex2(std::string_view text);
 unsigned parseHex3(std::string_view text);
 unsigned parseHex4(std::string_view text);
 uint16_t parseWord(std::string_view text);
 uint64_t parseCMWord(std::string_view text);
 
+std::string formatHexDigits(uint64_t value, int digits);   // the lowest `digits` digits
 std::string formatHex2(unsigned value);
 std::string formatHex3(unsigned value);
 std::string formatHex4(unsigned value);

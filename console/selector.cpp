@@ -4,20 +4,19 @@
 
 #include "console/console_io.h"
 #include "console/errors.h"
+#include "console/register_table.h"
 
 namespace {
 
+// The answers that name no single register; the registers' own names are in
+// the register table.
 struct SelectorName {
     const char* answer;
     int code;
 };
 
-const SelectorName selectorNames[] = {
-    {"PC", SelPC},     {"IR", SelIR},         {"LBUS", SelLBUS},       {"SBUS", SelSBUS},
-    {"ABUS", SelABUS}, {"IOBUS", SelIOBUS},   {"FSR", SelFSR},         {"*", SelAllRegisters},
-    {"RBUS", SelRBUS}, {"CM", SelCM},         {"MM", SelMM},           {"MAR", SelMAR},
-    {"CMAR", SelCMAR}, {"C", SelC},           {"FLAG", SelFLAG},       {".", SelEnd},
-    {"R*", SelGeneralGroup}, {"B*", SelBusGroup},
+const SelectorName otherNames[] = {
+    {"*", SelAllRegisters}, {"CM", SelCM}, {"MM", SelMM}, {".", SelEnd}, {"R*", SelGeneralGroup}, {"B*", SelBusGroup},
 };
 
 }  // namespace
@@ -31,7 +30,11 @@ int selectDevice(int& registerNumber) {
         registerNumber = answer[1] - '0';
         return SelGeneralRegister;
     }
-    for (const SelectorName& name : selectorNames) {
+    // R0-R7 were taken above, by their first two characters.
+    for (const RegisterEntry& e : registerTable) {
+        if (e.general < 0 && answer == e.name) return e.code;
+    }
+    for (const SelectorName& name : otherNames) {
         if (answer == name.answer) return name.code;
     }
     reportError(7);

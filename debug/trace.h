@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "console/register_table.h"
 #include "debug/point_table.h"
 
 // ---- trace points (trace_points.cpp) ------------------------------------
@@ -16,9 +17,6 @@ extern uint8_t tracePointCountAt[pointIndexSize];
 
 void traceCommand();
 void tracePointDialog();
-void setTracePoints();
-void resetTracePoints();
-void displayTracePoints();
 // Trace points free, tracePointMode false, selection CMAR alone (part of initRegisters).
 void clearTraceState();
 
@@ -40,20 +38,14 @@ void printTraceHeader(bool toListingFile);
 // The selection of a fresh start: CMAR alone.
 void clearTraceItems();
 
-// One column of the trace listing: a selected item, in the listing order.
-enum class TraceColumn : uint8_t {
-    CMAR, MAR, C, PC, IR, FLAG, FSR,
-    R0, R1, R2, R3, R4, R5, R6, R7,
-    LBUS, RBUS, ABUS, SBUS, IOBUS,
-};
-constexpr int traceColumnLimit = 20;
+// One column of the trace listing: a selected item, by its index in the
+// register table, whose order is the listing order.
+using TraceColumn = uint8_t;
+constexpr int traceColumnLimit = registerCount;
 // The columns of the current selection, in listing order; gives their number.
-// The one place that knows the listing order: the header line, the value
-// line and the layout of a trace run all follow it.
+// The one place that picks the columns: the header line, the value line and
+// the layout of a trace run all follow it.
 int selectedTraceColumns(TraceColumn* columns);
-// The header text and the value text of a column (each as wide as the other).
-char* putTraceColumnHeader(char* out, TraceColumn column);
-char* putTraceColumnValue(char* out, TraceColumn column);
 
 // ---- trace listing (trace_listing.cpp) ----------------------------------
 // Used only by the tests: the plain form the trace run's listing must match.

@@ -1,7 +1,7 @@
 #include "console/console_io.h"
 #include "console/file_command.h"
-#include "console/listing_forms.h"
 #include "console/menu_dialog.h"
+#include "console/register_table.h"
 #include "console/selector.h"
 #include "debug/trace.h"
 #include "machine/machine_state.h"
@@ -15,12 +15,18 @@ constexpr const char* itemPrompt = "   TD?";
 
 constexpr uint16_t itemBit(int code) { return uint16_t(1u << code); }
 
-// "*": every register, no bus. The general registers come with their own mask.
-constexpr uint16_t allRegisterItems = itemBit(SelPC) | itemBit(SelIR) | itemBit(SelFSR) |
-                                      itemBit(SelMAR) | itemBit(SelCMAR) | itemBit(SelC) |
-                                      itemBit(SelFLAG);
-constexpr uint16_t busItems =
-    itemBit(SelLBUS) | itemBit(SelRBUS) | itemBit(SelABUS) | itemBit(SelSBUS) | itemBit(SelIOBUS);
+// The item bits of the table's registers on one of D's lines, R0-R7 aside
+// (they come with their own mask): "*" selects the register line's and every
+// general register, "B*" the bus line's.
+constexpr uint16_t lineItems(ListingLine line) {
+    uint16_t items = 0;
+    for (const RegisterEntry& e : registerTable) {
+        if (e.line == line && e.general < 0) items |= itemBit(e.code);
+    }
+    return items;
+}
+constexpr uint16_t allRegisterItems = lineItems(ListingLine::Registers);
+constexpr uint16_t busItems = lineItems(ListingLine::Buses);
 constexpr uint16_t singleItems = allRegisterItems | busItems;
 
 // Adds or removes items and general registers; item 0 then stands for
@@ -92,64 +98,14 @@ void displayTraceItems() { printTraceHeader(false); }
 int selectedTraceColumns(TraceColumn* columns) {
     int count = 0;
     const uint16_t items = traceItems;
-    auto take = [&](int code, TraceColumn column) {
-        if (items & itemBit(code)) columns[count++] = column;
-    };
-    take(SelCMAR, TraceColumn::CMAR);
-    take(SelMAR, TraceColumn::MAR);
-    take(SelC, TraceColumn::C);
-    take(SelPC, TraceColumn::PC);
-    take(SelIR, TraceColumn::IR);
-    take(SelFLAG, TraceColumn::FLAG);
-    take(SelFSR, TraceColumn::FSR);
-    if (items & itemBit(SelGeneralRegister)) {
-        for (int n = 0; n < 8; ++n) {
-            if (traceRegisters & (1u << n)) columns[count++] = TraceColumn(int(TraceColumn::R0) + n);
-        }
+    for (int i = 0; i < registerCount; ++i) {
+        const RegisterEntry& e = registerTable[i];
+        const bool selected = e.general >= 0 ? (items & itemBit(SelGeneralRegister)) != 0 &&
+                                                   (traceRegisters & (1u << e.general)) != 0
+                                             : (items & itemBit(e.code)) != 0;
+        if (selected) columns[count++] = TraceColumn(i);
     }
-    take(SelLBUS, TraceColumn::LBUS);
-    take(SelRBUS, TraceColumn::RBUS);
-    take(SelABUS, TraceColumn::ABUS);
-    take(SelSBUS, TraceColumn::SBUS);
-    take(SelIOBUS, TraceColumn::IOBUS);
     return count;
-}
-
-char* putTraceColumnHeader(char* out, TraceColumn column) {
-    switch (column) {
-        case TraceColumn::CMAR: return putText(out, cmarHeaderText);
-        case TraceColumn::MAR: return putText(out, marHeaderText);
-        case TraceColumn::C: return putText(out, cHeaderText);
-        case TraceColumn::PC: return putText(out, pcHeaderText);
-        case TraceColumn::IR: return putText(out, irHeaderText);
-        case TraceColumn::FLAG: return putText(out, flagHeaderText);
-        case TraceColumn::FSR: return putText(out, fsrHeaderText);
-        case TraceColumn::LBUS: return putText(out, lbusHeaderText);
-        case TraceColumn::RBUS: return putText(out, rbusHeaderText);
-        case TraceColumn::ABUS: return putText(out, abusHeaderText);
-        case TraceColumn::SBUS: return putText(out, sbusHeaderText);
-        case TraceColumn::IOBUS: return putText(out, iobusHeaderText);
-        default: return putRegisterHeader(out, int(column) - int(TraceColumn::R0));
-    }
-}
-
-char* putTraceColumnValue(char* out, TraceColumn column) {
-    const MachineState& m = machine;
-    switch (column) {
-        case TraceColumn::CMAR: return putCmarValue(out, m.CMAR);
-        case TraceColumn::MAR: return putMarValue(out, m.MAR);
-        case TraceColumn::C: return putCValue(out, m.C);
-        case TraceColumn::PC: return putWordValue(out, m.PC);
-        case TraceColumn::IR: return putWordValue(out, m.IR);
-        case TraceColumn::FLAG: return putFlagsValue(out, m);
-        case TraceColumn::FSR: return putFsrValue(out, m.FSR);
-        case TraceColumn::LBUS: return putWordValue(out, m.LBUS);
-        case TraceColumn::RBUS: return putWordValue(out, m.RBUS);
-        case TraceColumn::ABUS: return putWordValue(out, m.ABUS);
-        case TraceColumn::SBUS: return putWordValue(out, m.SBUS);
-        case TraceColumn::IOBUS: return putWordValue(out, m.IOBUS);
-        default: return putWordValue(out, m.R[int(column) - int(TraceColumn::R0)]);
-    }
 }
 
 void printTraceHeader(bool toListingFile) {
@@ -157,6 +113,6 @@ void printTraceHeader(bool toListingFile) {
     char* out = line;
     TraceColumn columns[traceColumnLimit];
     const int count = selectedTraceColumns(columns);
-    for (int i = 0; i < count; ++i) out = putTraceColumnHeader(out, columns[i]);
+    for (int i = 0; i < count; ++i) out = putText(out, registerTable[columns[i]].header);
     listingWriteLine(std::string_view(line, size_t(out - line)), toListingFile);
 }

@@ -3,7 +3,7 @@
 
 #include "console/console_io.h"
 #include "console/file_command.h"
-#include "console/listing_forms.h"
+#include "console/register_table.h"
 #include "debug/trace.h"
 #include "machine/machine_state.h"
 
@@ -58,27 +58,20 @@ void writeOutListingBuffer() {
 }
 
 // Where a column's value goes in the layout; `at` is where its text begins.
-void placeColumn(TraceColumn column, size_t at) {
-    const MachineState& m = machine;
-    auto word = [&](const uint16_t& source) { layout.words[layout.wordCount++] = {uint16_t(at), &source}; };
-    switch (column) {
-        case TraceColumn::CMAR: layout.cmarAt = int(at); break;
-        case TraceColumn::MAR: word(m.MAR); break;
-        case TraceColumn::C: layout.cAt = int(at); break;
-        case TraceColumn::PC: word(m.PC); break;
-        case TraceColumn::IR: word(m.IR); break;
-        case TraceColumn::FLAG: layout.flagsAt = int(at); break;
-        case TraceColumn::FSR: layout.fsrAt = int(at) + 1; break;   // after its blank
-        case TraceColumn::LBUS: word(m.LBUS); break;
-        case TraceColumn::RBUS: word(m.RBUS); break;
-        case TraceColumn::ABUS: word(m.ABUS); break;
-        case TraceColumn::SBUS: word(m.SBUS); break;
-        case TraceColumn::IOBUS: word(m.IOBUS); break;
-        default: word(m.R[int(column) - int(TraceColumn::R0)]); break;
+void placeColumn(const RegisterEntry& entry, size_t at) {
+    switch (entry.form) {
+        case RegisterForm::CMAddress: layout.cmarAt = int(at); break;
+        case RegisterForm::Byte: layout.cAt = int(at); break;
+        case RegisterForm::Flags: layout.flagsAt = int(at); break;
+        case RegisterForm::Status: layout.fsrAt = int(at) + 1; break;   // after its blank
+        case RegisterForm::Word:
+        case RegisterForm::MMAddress:
+            layout.words[layout.wordCount++] = {uint16_t(at), &registerWord(machine, entry)};
+            break;
     }
 }
 
-// The digits that putTraceColumnValue writes (a test holds the two
+// The digits that putRegisterValue writes (a test holds the two
 // together), put in place without touching the blanks.
 inline void putWordDigits(char* out, uint16_t word) {
     std::memcpy(out, hexPairs.digits[word >> 8], 2);
@@ -113,7 +106,7 @@ void printTraceValues() {
     char* out = line;
     TraceColumn columns[traceColumnLimit];
     const int count = selectedTraceColumns(columns);
-    for (int i = 0; i < count; ++i) out = putTraceColumnValue(out, columns[i]);
+    for (int i = 0; i < count; ++i) out = putRegisterValue(out, registerTable[columns[i]], machine);
     listingWriteLine(std::string_view(line, size_t(out - line)));
 }
 
@@ -125,11 +118,12 @@ void beginTraceRunListing() {
     layout.cmarAt = layout.cAt = layout.flagsAt = layout.fsrAt = absent;
     const std::string_view lineEnd = listingLineEnd(layout.toListingFile);
     char* out = layout.lines;
-    for (int i = 0; i < count; ++i) out = putTraceColumnHeader(out, columns[i]);
+    for (int i = 0; i < count; ++i) out = putText(out, registerTable[columns[i]].header);
     out = putText(out, lineEnd);
     for (int i = 0; i < count; ++i) {
-        placeColumn(columns[i], size_t(out - layout.lines));
-        out = putTraceColumnValue(out, columns[i]);
+        const RegisterEntry& entry = registerTable[columns[i]];
+        placeColumn(entry, size_t(out - layout.lines));
+        out = putRegisterValue(out, entry, machine);
     }
     out = putText(out, lineEnd);
     layout.size = size_t(out - layout.lines);

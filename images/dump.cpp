@@ -8,8 +8,9 @@
 #include "console/errors.h"
 #include "console/file_command.h"
 #include "console/hex.h"
-#include "console/listing_forms.h"
+#include "console/memory_table.h"
 #include "console/menu_dialog.h"
+#include "console/register_table.h"
 #include "machine/machine_state.h"
 
 namespace {
@@ -42,17 +43,17 @@ void writeListing(std::string_view header, std::string_view values) {
     listingWriteLine(values);
 }
 
-// Asks for the start and end address of a memory listing and reads each
-// with `parse`. False when either answer is empty.
-bool readRange(unsigned (*parse)(std::string_view), unsigned& start, unsigned& end) {
+// Asks for the start and end address of a memory listing, each read as an
+// address of `memory`. False when either answer is empty.
+bool readRange(const MemoryEntry& memory, int& start, int& end) {
     consoleWrite(startPrompt);
     std::string answer = readText(noBound);
     if (answer.empty()) return false;
-    start = parse(answer);
+    start = parseMemoryAddress(memory, answer);
     consoleWrite(endPrompt);
     answer = readText(noBound);
     if (answer.empty()) return false;
-    end = parse(answer);
+    end = parseMemoryAddress(memory, answer);
     return true;
 }
 
@@ -66,47 +67,33 @@ void writeMemoryLine(const std::string& address, const std::string& word) {
     listingWriteLine(line);
 }
 
+// D's line pair of the registers or of the buses.
+void dumpListingLine(ListingLine line) {
+    char header[listingLineRoom];
+    char values[listingLineRoom];
+    const char* headerEnd = putListingHeaderLine(header, line);
+    const char* valuesEnd = putListingValueLine(values, line, machine);
+    writeListing(std::string_view(header, size_t(headerEnd - header)), std::string_view(values, size_t(valuesEnd - values)));
+}
+
+void dumpMemory(const MemoryEntry& memory) {
+    int start = 0;
+    int end = 0;
+    if (!readRange(memory, start, end)) return;
+    if (!memory.checkAddress(start) || !memory.checkAddress(end)) return;
+    noteSavingToDisk();
+    for (int address = start; address <= end; ++address) {
+        writeMemoryLine(formatHexDigits(unsigned(address), memory.addressDigits),
+                        formatHexDigits(memoryWord(memory, address), memory.wordDigits));
+    }
+}
+
 }  // namespace
 
-// The line buffers have room for any line of the listing forms; each line
-// ends where its writer says.
-void dumpRegisters() {
-    char header[listingLineRoom];
-    char values[listingLineRoom];
-    const char* headerEnd = putRegisterHeaderLine(header);
-    const char* valuesEnd = putRegisterValueLine(values, machine);
-    writeListing(std::string_view(header, size_t(headerEnd - header)), std::string_view(values, size_t(valuesEnd - values)));
-}
-
-void dumpBuses() {
-    char header[listingLineRoom];
-    char values[listingLineRoom];
-    const char* headerEnd = putBusHeaderLine(header);
-    const char* valuesEnd = putBusValueLine(values, machine);
-    writeListing(std::string_view(header, size_t(headerEnd - header)), std::string_view(values, size_t(valuesEnd - values)));
-}
-
-void dumpCM() {
-    unsigned start = 0;
-    unsigned end = 0;
-    if (!readRange(parseHex3, start, end)) return;
-    if (!checkCMAddress(int(start)) || !checkCMAddress(int(end))) return;
-    noteSavingToDisk();
-    for (unsigned address = start; address <= end; ++address) {
-        writeMemoryLine(formatHex3(address), formatCMWord(machine.CM[address]));
-    }
-}
-
-void dumpMM() {
-    unsigned start = 0;
-    unsigned end = 0;
-    if (!readRange(parseHex4, start, end)) return;
-    if (!checkMMAddress(int(start)) || !checkMMAddress(int(end))) return;
-    noteSavingToDisk();
-    for (unsigned address = start; address <= end; ++address) {
-        writeMemoryLine(formatHex4(address), formatWord(machine.MM[address]));
-    }
-}
+void dumpRegisters() { dumpListingLine(ListingLine::Registers); }
+void dumpBuses() { dumpListingLine(ListingLine::Buses); }
+void dumpCM() { dumpMemory(cmMemory); }
+void dumpMM() { dumpMemory(mmMemory); }
 
 void dumpCommand() {
     menuDialog(dumpPrompt, dumpChoices, std::size(dumpChoices), dumpHelp, MenuHelpLine::AfterAnswer);

@@ -8,7 +8,7 @@
 #include "asm/disassembler.h"
 #include "asm/micro_syntax.h"
 #include "console/hex.h"
-#include "console/listing_forms.h"
+#include "console/register_table.h"
 #include "debug/break_points.h"
 #include "debug/trace.h"
 #include "machine/ir_fields.h"
@@ -299,6 +299,31 @@ void field(Json& j, std::string_view name, std::string_view text) {
     value(j, text);
 }
 
+// Several text fields in a row.
+void fields(Json& j, std::initializer_list<std::pair<std::string_view, std::string_view>> items) {
+    for (const auto& [name, text] : items) field(j, name, text);
+}
+void booleanField(Json& j, std::string_view name, bool b) {
+    key(j, name);
+    boolean(j, b);
+}
+void numberField(Json& j, std::string_view name, long long n) {
+    key(j, name);
+    number(j, n);
+}
+
+// A device file: its name, whether it is open, and how many bytes of it
+// have been read or written (`counted` names that figure).
+void deviceJson(Json& j, std::string_view name, std::string_view file, bool isOpen, FILE* stream,
+                std::string_view counted) {
+    key(j, name);
+    open(j, '{');
+    field(j, "file", file);
+    booleanField(j, "open", isOpen);
+    numberField(j, counted, isOpen && stream != nullptr ? std::ftell(stream) : 0);
+    close(j, '}');
+}
+
 void stringList(Json& j, std::string_view name, const std::vector<std::string>& items) {
     key(j, name);
     open(j, '[');
@@ -386,39 +411,33 @@ std::string machineViewJson() {
     Json j;
     open(j, '{');
 
+    // Every register but the flags with its whole value, then the register
+    // and bus lines exactly as D lists them, then the buses and the flags.
+    auto values = [&](ListingLine line) {
+        open(j, '{');
+        for (const RegisterEntry& e : registerTable) {
+            if (e.line == line && e.form != RegisterForm::Flags) {
+                field(j, e.name, formatHexDigits(registerValue(m, e), e.digits));
+            }
+        }
+        close(j, '}');
+    };
     key(j, "registers");
-    open(j, '{');
-    field(j, "CMAR", formatHex3(unsigned(m.CMAR) & 0xFFFu));
-    field(j, "MAR", formatHex4(m.MAR));
-    field(j, "C", formatHex2(m.C));
-    field(j, "PC", formatWord(m.PC));
-    field(j, "IR", formatWord(m.IR));
-    field(j, "FSR", formatWord(m.FSR));
-    for (unsigned n = 0; n < 8; ++n) field(j, registerName(n), formatWord(m.R[n]));
-    close(j, '}');
+    values(ListingLine::Registers);
 
-    // The register and bus lines exactly as D lists them.
     char line[listingLineRoom];
     key(j, "listing");
     open(j, '{');
-    field(j, "registers", std::string_view(line, size_t(putRegisterValueLine(line, m) - line)));
-    field(j, "buses", std::string_view(line, size_t(putBusValueLine(line, m) - line)));
+    field(j, "registers", std::string_view(line, size_t(putListingValueLine(line, ListingLine::Registers, m) - line)));
+    field(j, "buses", std::string_view(line, size_t(putListingValueLine(line, ListingLine::Buses, m) - line)));
     close(j, '}');
 
     key(j, "buses");
-    open(j, '{');
-    field(j, "LBUS", formatWord(m.LBUS));
-    field(j, "RBUS", formatWord(m.RBUS));
-    field(j, "ABUS", formatWord(m.ABUS));
-    field(j, "SBUS", formatWord(m.SBUS));
-    field(j, "IOBUS", formatWord(m.IOBUS));
-    close(j, '}');
+    values(ListingLine::Buses);
 
     key(j, "flags");
     open(j, '{');
-    const std::pair<const char*, uint8_t> flags[] = {{"ZER", m.ZER}, {"NEG", m.NEG}, {"CRY", m.CRY},
-                                                     {"OVR", m.OVR}, {"CZ", m.CZ},   {"T", m.T}};
-    for (const auto& [name, set] : flags) field(j, name, set ? "1" : "0");
+    for (const FlagEntry& flag : flagTable) field(j, flag.name, m.*flag.place ? "1" : "0");
     close(j, '}');
 
     key(j, "cmarStack");
@@ -456,33 +475,18 @@ std::string machineViewJson() {
     const StepPaths p = describeLastStep();
     key(j, "last");
     open(j, '{');
-    key(j, "ran");
-    boolean(j, p.ran);
-    field(j, "word", formatCMWord(p.word));
-    field(j, "address", p.address >= 0 ? formatHex3(unsigned(p.address)) : "");
-    field(j, "addressFrom", p.addressFrom);
-    field(j, "source", p.source);
+    booleanField(j, "ran", p.ran);
+    const std::string address = p.address >= 0 ? formatHex3(unsigned(p.address)) : "";
+    fields(j, {{"word", formatCMWord(p.word)}, {"address", address}, {"addressFrom", p.addressFrom}, {"source", p.source}});
     key(j, "paths");
     open(j, '{');
-    field(j, "lbus", p.lbus);
-    field(j, "rbus", p.rbus);
-    field(j, "alu", p.alu);
-    key(j, "aluFromIr");
-    boolean(j, p.aluFromIr);
-    field(j, "carryIn", p.carryIn);
-    field(j, "shift", p.shift);
-    field(j, "sbus", p.sbus);
-    field(j, "memory", p.memory);
-    key(j, "readTaken");
-    boolean(j, p.readTaken);
-    field(j, "special", p.special);
-    field(j, "io", p.io);
-    field(j, "sequence", p.sequence);
-    field(j, "condition", p.condition);
-    key(j, "conditionHeld");
-    number(j, p.conditionHeld);
-    field(j, "choice", p.choice);
-    field(j, "target", formatHex3(unsigned(p.target) & 0xFFFu));
+    fields(j, {{"lbus", p.lbus}, {"rbus", p.rbus}, {"alu", p.alu}});
+    booleanField(j, "aluFromIr", p.aluFromIr);
+    fields(j, {{"carryIn", p.carryIn}, {"shift", p.shift}, {"sbus", p.sbus}, {"memory", p.memory}});
+    booleanField(j, "readTaken", p.readTaken);
+    fields(j, {{"special", p.special}, {"io", p.io}, {"sequence", p.sequence}, {"condition", p.condition}});
+    numberField(j, "conditionHeld", p.conditionHeld);
+    fields(j, {{"choice", p.choice}, {"target", formatHex3(unsigned(p.target) & 0xFFFu)}});
     stringList(j, "undefined", p.undefined);
     close(j, '}');
     close(j, '}');
@@ -499,22 +503,8 @@ std::string machineViewJson() {
     open(j, '{');
     field(j, "state", ioStates[m.ioState]);
     field(j, "IOBUS", formatWord(m.IOBUS));
-    key(j, "cardReader");
-    open(j, '{');
-    field(j, "file", "KOBU.CRD");
-    key(j, "open");
-    boolean(j, m.cardFileOpen);
-    key(j, "read");
-    number(j, m.cardFileOpen && m.cardFile != nullptr ? std::ftell(m.cardFile) : 0);
-    close(j, '}');
-    key(j, "printer");
-    open(j, '{');
-    field(j, "file", "KOBU.LPT");
-    key(j, "open");
-    boolean(j, m.printerFileOpen);
-    key(j, "written");
-    number(j, m.printerFileOpen && m.printerFile != nullptr ? std::ftell(m.printerFile) : 0);
-    close(j, '}');
+    deviceJson(j, "cardReader", "KOBU.CRD", m.cardFileOpen, m.cardFile, "read");
+    deviceJson(j, "printer", "KOBU.LPT", m.printerFileOpen, m.printerFile, "written");
     close(j, '}');
 
     pointList(j, "breakPoints", breakPoints, breakCheckEnabled);
@@ -529,14 +519,10 @@ std::string machineViewJson() {
         field(j, "address", formatHex3(unsigned(a)));
         field(j, "word", formatCMWord(m.CM[a]));
         field(j, "source", disassembleMicroWord(m.CM[a], unsigned(a), {}));
-        key(j, "cmar");
-        boolean(j, a == cmar);
-        key(j, "last");
-        boolean(j, p.ran && a == p.address);
-        key(j, "break");
-        boolean(j, pointAtAddress(breakPoints, a));
-        key(j, "trace");
-        boolean(j, pointAtAddress(tracePoints, a));
+        booleanField(j, "cmar", a == cmar);
+        booleanField(j, "last", p.ran && a == p.address);
+        booleanField(j, "break", pointAtAddress(breakPoints, a));
+        booleanField(j, "trace", pointAtAddress(tracePoints, a));
         close(j, '}');
     }
     close(j, ']');
