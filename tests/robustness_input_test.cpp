@@ -153,7 +153,19 @@ struct LoadCase {
     std::string file;
     std::string result;   // " LOADED TO MM" or an error report
     std::string words;    // MM 0000-0003 afterwards, as the D command lists them
+    // A run of `longRun` bytes `longFill` put into `file` at `longAt`. The
+    // test builds it, so that the cases' megabytes are not made and copied
+    // at start-up by every test process of the suite.
+    size_t longAt = 0;
+    size_t longRun = 0;
+    char longFill = 0;
 };
+
+std::string fileOf(const LoadCase& c) {
+    std::string file = c.file;
+    file.insert(c.longAt, c.longRun, c.longFill);
+    return file;
+}
 
 std::string mmLines(const char* w0, const char* w1, const char* w2, const char* w3) {
     return std::string("     0000:") + w0 + "\n     0001:" + w1 + "\n     0002:" + w2 + "\n     0003:" + w3 + "\n";
@@ -174,10 +186,10 @@ const LoadCase loadCases[] = {
      " LOADED TO MM\n", mmLines("0000", "0012", "5678", "0000")},
     // A record behind a line of 16 megabytes still loads, and so does the
     // long line's own record.
-    {"HugeRemark", "MM\r\n0001  1111" + std::string(16u << 20, '#') + "\r\n0002  2222\r\n", " LOADED TO MM\n",
-     mmLines("0000", "1111", "2222", "0000")},
-    {"HugeHeaderLine", "MM" + std::string(16u << 20, ' ') + "\r\n0003  3333\r\n", " LOADED TO MM\n",
-     mmLines("0000", "0000", "0000", "3333")},
+    {"HugeRemark", "MM\r\n0001  1111\r\n0002  2222\r\n", " LOADED TO MM\n", mmLines("0000", "1111", "2222", "0000"),
+     14, 16u << 20, '#'},
+    {"HugeHeaderLine", "MM\r\n0003  3333\r\n", " LOADED TO MM\n", mmLines("0000", "0000", "0000", "3333"), 2,
+     16u << 20, ' '},
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
@@ -186,7 +198,7 @@ class LoadFileOutsideTheFormat : public ScratchDirTest, public ::testing::WithPa
 
 TEST_P(LoadFileOutsideTheFormat, LoadsWhatItCan) {
     const LoadCase& c = GetParam();
-    writeFile("f", c.file);
+    writeFile("f", fileOf(c));
     std::string out = runSession("L\nf\nY\nD\nM\n0\n3\n.\nE\n");
     EXPECT_NE(out.find("   OK ?(Y/N):" + c.result + ">>DUMP"), std::string::npos) << out;
     EXPECT_NE(out.find("    END   ADRS ?" + c.words + "  D?."), std::string::npos) << out;
