@@ -98,7 +98,20 @@ test('the hello demo typed at the terminal: CPU HALT on the screen, the greeting
   const halts = count(await screen(), ' CPU HALT !');
   await typeLines(session.filter((line) => line !== 'E'), { waitEach: false });   // typed ahead; the session goes on
   await waitForScreen(' CPU HALT !', halts + 1);
-  await waitForScreen('  D?.');
+  // The session ends with D's register line and "." back to ">>". Lines typed
+  // ahead are echoed where the cursor stands when they are typed, so where
+  // the "." shows depends on how far the program had got; the end of the
+  // screen does not.
+  const dumpedRegisters = '002  000B 00 000C F000 000010  8  0000 0025 0000 0000 0025 0025 ED01 0400 ';
+  try {
+    await page.waitForFunction((line) => {
+      const text = window.torix5.screen().trimEnd();
+      const at = text.lastIndexOf(line);
+      return at >= 0 && text.indexOf('  D?', at) > at && text.endsWith('>>');
+    }, dumpedRegisters, { timeout: 60000 });
+  } catch (error) {
+    throw new Error(`the session did not end at ">>" after D's register line; the screen's end:\n${(await screen()).trimEnd().slice(-1500)}`);
+  }
   const text = await screen();
   assert.match(text, /1158 STEPS USED/);
   assert.match(text, /002  000B 00 000C F000 000010  8  0000 0025 0000 0000 0025 0025 ED01 0400/);
