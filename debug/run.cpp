@@ -120,7 +120,7 @@ void putProgressOf(const StepCounter& counter) {
 // Every step's progress text is written, byte for byte: the mode for a
 // console that is a pipe or a file.
 template <bool checkBreaks>
-void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
+[[gnu::aligned(64)]] void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
     StepCounter counter = runCounter;   // kept in host registers by the loop
     uint64_t address = cmarAddress();   // CMAR, kept there too
     uint64_t head = progressHead(counter.stepCount);
@@ -193,7 +193,7 @@ void putPendingProgress() {
 }
 
 template <bool checkBreaks>
-void runCoalescedShown(StepCounter& counter, const int fullLimit) {
+[[gnu::aligned(64)]] void runCoalescedShown(StepCounter& counter, const int fullLimit) {
     ShowClock clock;
     uint64_t address = cmarAddress();   // CMAR, kept in a host register
     shownCounter = counter;

@@ -77,6 +77,11 @@ inline bool runGoesOn(int stepCount, int limit) { return runNotStopped() && step
 // steps left down instead of testing stepCount and its wrap at every step.
 // stepCount may reach 8000 (hex), the limit of a run without one: the caller
 // then wraps it. `step` is the work of one step.
+// The run loops that call this (runEveryStepShown, runCoalescedShown and
+// traceSteps) start on a 64-byte boundary, [[gnu::aligned(64)]], so that
+// where their hot code falls on the host's cache lines does not depend on
+// the length of whatever code the linker happens to put before them: a
+// change elsewhere in the program cannot move them by half a line.
 template <typename Step>
 [[gnu::always_inline]] inline void runStepsToLimit(StepCounter& counter, int limit, Step step) {
     int left = limit - counter.stepCount;

@@ -19,7 +19,7 @@ constexpr const char* savingLine = " SAVING TO DISK\n";
 // The listing of a long trace run shows on the console as it goes: the
 // output is flushed a few times a second (ShowClock).
 template <bool listEveryStep, bool checkBreaks>
-void traceSteps(StepCounter& runCounter, const int fullLimit) {
+[[gnu::aligned(64)]] void traceSteps(StepCounter& runCounter, const int fullLimit) {
     StepCounter counter = runCounter;   // kept in host registers by the loop
     uint64_t address = cmarAddress();   // CMAR, kept there too
     ShowClock clock;

@@ -30,8 +30,10 @@
 [[gnu::cold, gnu::noinline]] void haltWithOverflowLamp();
 
 // The special functions that act in phase 9 (SPEC 2-5 acted in earlier
-// phases and do nothing here).
-inline void performSpecial(uint8_t spec) {
+// phases and do nothing here). Kept out of the run loops: most words have no
+// special function, and inlined, its cases crowd the loop's registers. (Left
+// to the compiler, whether it is inlined changes with unrelated code.)
+[[gnu::noinline]] inline void performSpecial(uint8_t spec) {
     MachineState& m = machine;
     switch (spec) {
         case SpecDecrementC:
