@@ -196,7 +196,17 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
 // the word at CMAR, worked out when it was stored, picks the code of the
 // step; a CMAR outside CM takes the nine phases, whose fetch reports it.
 // `address` is cmarAddress().
-[[gnu::always_inline]] inline uint64_t executeMicroinstructionAt(uint64_t address) {
+//
+// A run loop holds the whole step (always inlined). The sanitizer build
+// (TORIX5_STEP_OUT_OF_LINE) runs the very same step as one function that the
+// loops call instead: instrumented, a step built into each of the ten run
+// loops is most of what that build compiles.
+#ifdef TORIX5_STEP_OUT_OF_LINE
+#define TORIX5_STEP_INLINING gnu::noinline
+#else
+#define TORIX5_STEP_INLINING gnu::always_inline
+#endif
+[[TORIX5_STEP_INLINING]] inline uint64_t executeMicroinstructionAt(uint64_t address) {
     MachineState& m = machine;
     const uint8_t kind = address < uint32_t(memoryWords) ? m.stepKindCM[address] : uint8_t(StepPhases);
     using enum PlainSequence;
@@ -221,3 +231,4 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
 [[gnu::always_inline]] inline void executeMicroinstruction() { executeMicroinstructionAt(cmarAddress()); }
 
 #undef PLAIN_STEP_CASES
+#undef TORIX5_STEP_INLINING
