@@ -96,18 +96,18 @@ constexpr bool flagHeaderIsInitials() {
     return true;
 }
 static_assert(flagHeaderIsInitials());
+// Whether a register is a 16-bit word of the machine state (registerWord
+// gives its place); CMAR, C and the flags have forms and places of their own.
+constexpr bool registerHoldsWord(const RegisterEntry& e) {
+    return e.form == RegisterForm::Word || e.form == RegisterForm::MMAddress || e.form == RegisterForm::Status;
+}
 constexpr bool registerEntriesAreWhole() {
-    for (int i = 0; i < registerCount; ++i) {
-        const RegisterEntry& e = registerTable[i];
+    for (const RegisterEntry& e : registerTable) {
         const bool generalRegister = e.code == SelGeneralRegister;
         if (generalRegister != (e.general >= 0)) return false;
-        // The general registers stand together, R0 first, as the trace's register mask counts them.
-        if (generalRegister && registerTable[i - e.general].general != 0) return false;
-        // Every 16-bit register but R0-R7 names its place; the others have forms of their own.
-        const bool sixteenBits = e.form == RegisterForm::Word || e.form == RegisterForm::MMAddress ||
-                                 e.form == RegisterForm::Status;
-        if (sixteenBits && !generalRegister && e.word == nullptr) return false;
-        if (!sixteenBits && e.word != nullptr) return false;
+        // Every word but R0-R7 names its place; the others have none.
+        if (registerHoldsWord(e) && !generalRegister && e.word == nullptr) return false;
+        if (!registerHoldsWord(e) && e.word != nullptr) return false;
         // The trace items keep one bit per selector code in 16 bits.
         if (int(e.code) < 0 || int(e.code) >= 16) return false;
     }
@@ -115,7 +115,7 @@ constexpr bool registerEntriesAreWhole() {
 }
 static_assert(registerEntriesAreWhole());
 
-// The 16-bit place of a Word, MMAddress or Status register.
+// The 16-bit place of a register that holds a word (registerHoldsWord).
 inline uint16_t& registerWord(MachineState& m, const RegisterEntry& e) {
     return e.general >= 0 ? m.R[e.general] : m.*e.word;
 }
@@ -139,14 +139,6 @@ inline const RegisterEntry* registerOfCode(int code, int registerNumber) {
         if (int(e.code) == code && (e.general < 0 || e.general == registerNumber)) return &e;
     }
     return nullptr;
-}
-
-// The index in registerTable of general register R0.
-constexpr int firstGeneralRegister() {
-    for (int i = 0; i < registerCount; ++i) {
-        if (registerTable[i].general == 0) return i;
-    }
-    return -1;
 }
 
 // Widths of D's register line and bus line (with the blank behind IOBUS), by

@@ -31,19 +31,23 @@ static_assert(conditionPlacesAreNotZero());
 std::string registerName(unsigned n) { return "R" + std::to_string(n); }
 
 // The name of a machine word at a place of the machine state, for the plain
-// bus sources and destinations (lbusPlaceOf, rbusPlaceOf, sbusPlaceOf).
+// bus sources and destinations (lbusPlaceOf, rbusPlaceOf, sbusPlaceOf): a
+// register of the console's register table, or one of the words that only
+// the data path has.
 std::string placeName(uint8_t place) {
-    for (unsigned n = 0; n < 8; ++n) {
-        if (place == placeOfRegister(n)) return registerName(n);
+    const char* const base = reinterpret_cast<const char*>(&machine);
+    for (const RegisterEntry& e : registerTable) {
+        if (!registerHoldsWord(e)) continue;
+        const size_t offset = size_t(reinterpret_cast<const char*>(&registerWord(machine, e)) - base);
+        if (offset == place) return std::string(e.name);
     }
     struct Named {
         size_t offset;
         const char* name;
     };
     static const Named named[] = {
-        {offsetof(MachineState, PC), "PC"},       {offsetof(MachineState, IR), "IR"},
-        {offsetof(MachineState, FSR), "FSR"},     {offsetof(MachineState, IOBUS), "IOBUS"},
-        {offsetof(MachineState, zeroWord), "0"},  {offsetof(MachineState, discardedWord), ""},
+        {offsetof(MachineState, zeroWord), "0"},
+        {offsetof(MachineState, discardedWord), ""},
         {offsetof(MachineState, fields) + offsetof(MicroFields, ADRS), "ADRS"},
     };
     for (const Named& n : named) {
