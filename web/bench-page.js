@@ -8,24 +8,15 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const http = require('node:http');
 const { chromium } = require('playwright-core');
 
 const root = path.resolve(__dirname, '..');
 const site = path.join(root, 'build-web');
 const steps = 50135043;
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.json': 'application/json' };
+const staticServer = require('./tests/static-server.js');
 
 (async () => {
-  const server = http.createServer((request, response) => {
-    const file = path.join(site, new URL(request.url, 'http://x').pathname.replace(/\/$/, '/index.html'));
-    fs.readFile(file, (error, data) => {
-      if (error) { response.writeHead(404); response.end(); return; }
-      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-      response.end(data);
-    });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const server = await staticServer.serve(site);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'torix5-bench-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium', headless: true,
