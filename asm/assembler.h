@@ -27,6 +27,11 @@ struct AssemblyResult {
     std::vector<std::pair<std::string, unsigned>> labels;
 };
 
+// The directives a source may use (in either case), and the item that sets
+// no field.
+inline constexpr const char* assemblerDirectives[] = {".cm", ".mm", ".org"};
+inline constexpr const char* noOperationItem = "NOP";
+
 // Assembles a whole source. A source is CM unless its first statement is
 // ".mm". `fileName` is used in the error messages only.
 AssemblyResult assembleSource(std::string_view source, const std::string& fileName);
