@@ -269,6 +269,20 @@ function startProgram() {
         setState('ended');
         term.write('\r\n[The session has ended. Press Enter for a new one.]\r\n');
         break;
+      case 'asm-done': {
+        const done = asmWaiting.get(message.id);
+        asmWaiting.delete(message.id);
+        if (done) done({ status: message.status, out: message.out, err: message.err, ms: message.ms });
+        break;
+      }
+      case 'asm-language':
+        if (languageWaiter) { languageWaiter(message.json ? JSON.parse(message.json) : null); languageWaiter = null; }
+        break;
+      case 'cm-sources':
+        try {
+          window.dispatchEvent(new CustomEvent('torix5-cm-sources', { detail: JSON.parse(message.json) }));
+        } catch (e) { /* not JSON: left out */ }
+        break;
       case 'failed':
         notice('The simulator could not start: ' + message.text);
         break;
@@ -278,6 +292,7 @@ function startProgram() {
   worker.onerror = (event) => notice('The simulator stopped: ' + event.message);
   worker.postMessage({ type: 'start', files: [...folder.entries()] });
   worker.postMessage({ type: 'view-shown', shown: viewShown });
+  worker.postMessage({ type: 'sources-wanted', wanted: sourcesWanted });
 }
 
 // ---- the terminal's line discipline -------------------------------------------
@@ -370,6 +385,35 @@ window.torix5.atPrompt = () => atPromptNow && !ended;
 window.torix5.showView = (shown) => {
   viewShown = Boolean(shown);
   if (worker) worker.postMessage({ type: 'view-shown', shown: viewShown });
+};
+
+// ---- the microassembler, run in the worker -----------------------------------
+// assemble(args) runs torix5-asm's command with `args` on the folder and
+// resolves to {status, out, err, ms} (bytes of its standard output and
+// error, and the milliseconds it took in the worker); the files it writes
+// come back like any file the program writes.
+const asmWaiting = new Map();
+let asmNext = 0;
+let languageWaiter = null;
+window.torix5.assemble = (args) => new Promise((resolve) => {
+  if (!worker) { resolve({ status: -1, out: new Uint8Array(0), err: new Uint8Array(0) }); return; }
+  const id = ++asmNext;
+  asmWaiting.set(id, resolve);
+  worker.postMessage({ type: 'asm', id, args });
+});
+// The microassembler's words by kind ({alu: [...], ...}), from its own tables.
+window.torix5.asmLanguage = () => new Promise((resolve) => {
+  if (!worker) { resolve(null); return; }
+  languageWaiter = resolve;
+  worker.postMessage({ type: 'asm-language' });
+});
+// While wanted, each time the program waits for a line and they changed, a
+// 'torix5-cm-sources' event of window tells CMAR, the break points and the
+// source line of every word of the folder's sources that are in CM.
+let sourcesWanted = false;
+window.torix5.wantSources = (wanted) => {
+  sourcesWanted = Boolean(wanted);
+  if (worker) worker.postMessage({ type: 'sources-wanted', wanted: sourcesWanted });
 };
 
 // ---- manuals ----------------------------------------------------------------

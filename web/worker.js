@@ -66,6 +66,46 @@ function sendView() {
   } catch (e) { /* a view that cannot be formed is left out */ }
 }
 
+// For the editor: CMAR, the break points and the source lines of the
+// microprogram in CM (web/cm_sources.h), whenever the console waits for a
+// line and they changed, while the page has an editor open.
+let sourcesWanted = false;
+let sourcesSent = '';
+function sendSources() {
+  if (!sourcesWanted || !program || typeof program._torix5_cm_sources !== 'function') return;
+  const text = program.UTF8ToString(program._torix5_cm_sources());
+  if (text === sourcesSent) return;
+  sourcesSent = text;
+  post({ type: 'cm-sources', json: text });
+}
+
+// Runs the microassembler's command (torix5-asm's arguments) on the folder:
+// the same code, files and messages as the native torix5-asm. The files it
+// writes reach the page at once.
+function assemblerCommand(args) {
+  const heap = () => program.HEAPU8;
+  const encoder = new TextEncoder();
+  const blocks = args.map((arg) => {
+    const bytes = encoder.encode(arg);
+    const at = program._malloc(bytes.length + 1);
+    heap().set(bytes, at);
+    heap()[at + bytes.length] = 0;
+    return at;
+  });
+  const table = program._malloc(4 * Math.max(1, blocks.length));
+  blocks.forEach((at, i) => { program.HEAPU32[(table >> 2) + i] = at; });
+  const status = program._torix5_asm_command(blocks.length, table);
+  for (const at of blocks) program._free(at);
+  program._free(table);
+  const take = (data, size) => heap().slice(data, data + size);
+  const out = take(program._torix5_asm_output(), program._torix5_asm_output_size());
+  const err = take(program._torix5_asm_messages(), program._torix5_asm_messages_size());
+  syncFiles();
+  sourcesSent = '';
+  if (lineWaiter) sendSources();
+  return { status, out, err };
+}
+
 function sendNow() {
   lastSync = Date.now();
   syncFiles();
@@ -86,6 +126,7 @@ const host = {
   },
   async nextLine() {
     sendNow();
+    sendSources();
     if (lines.length === 0) {
       post({ type: 'waiting' });
       while (lines.length === 0) await new Promise((resolve) => { lineWaiter = resolve; });
@@ -147,6 +188,22 @@ onmessage = (event) => {
     case 'view-shown':
       viewShown = Boolean(message.shown);
       if (viewShown && lineWaiter) sendView();     // the picture at the prompt, at once
+      break;
+    case 'asm': {
+      // Answered even before the program has started, so a caller never waits in vain.
+      const started = performance.now();
+      const reply = program ? assemblerCommand(message.args) : { status: -1, out: new Uint8Array(0), err: new Uint8Array(0) };
+      reply.ms = performance.now() - started;
+      post({ type: 'asm-done', id: message.id, ...reply }, [reply.out.buffer, reply.err.buffer]);
+      break;
+    }
+    case 'asm-language':
+      post({ type: 'asm-language', json: program ? program.UTF8ToString(program._torix5_asm_language()) : '' });
+      break;
+    case 'sources-wanted':
+      sourcesWanted = Boolean(message.wanted);
+      sourcesSent = '';
+      if (sourcesWanted && lineWaiter) sendSources();
       break;
     case 'interrupt': if (program && program._torix5_web_interrupt) program._torix5_web_interrupt(); break;
     case 'put':

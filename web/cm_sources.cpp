@@ -1,0 +1,115 @@
+#include "web/cm_sources.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "console/hex.h"
+#include "debug/break_points.h"
+#include "machine/machine_state.h"
+#include "web/json_writer.h"
+
+namespace {
+
+// Every source seen so far, by name; a source gone from the folder is
+// dropped at the next look.
+std::map<std::string, FolderSource> known;
+
+bool isSourceName(const std::string& name) {
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".asm") == 0;
+}
+
+bool readWhole(const std::filesystem::path& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+void lookAtFolder() {
+    std::map<std::string, FolderSource> now;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError)) continue;
+        const std::string name = entry.path().filename().string();
+        if (!isSourceName(name)) continue;
+        std::string bytes;
+        if (!readWhole(entry.path(), bytes)) continue;
+        auto before = known.find(name);
+        if (before != known.end() && before->second.text == bytes) {
+            now.emplace(name, std::move(before->second));
+            continue;
+        }
+        FolderSource source;
+        source.name = name;
+        source.assembly = assembleSource(bytes, name);
+        if (source.assembly.errors.empty() && !source.assembly.image.isMM) {
+            source.words = wordSources(bytes, source.assembly);
+        }
+        source.text = std::move(bytes);
+        now.emplace(name, std::move(source));
+    }
+    known = std::move(now);
+}
+
+bool inCM(const FolderSource& source) {
+    if (source.words.empty()) return false;
+    for (const auto& [address, word] : source.assembly.image.words) {
+        if (address >= unsigned(memoryWords) || machine.CM[address] != word) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<const FolderSource*> sourcesInCM() {
+    lookAtFolder();
+    std::vector<const FolderSource*> loaded;
+    for (const auto& [name, source] : known) {
+        if (inCM(source)) loaded.push_back(&source);
+    }
+    std::stable_sort(loaded.begin(), loaded.end(), [](const FolderSource* a, const FolderSource* b) {
+        return a->words.size() > b->words.size();
+    });
+    return loaded;
+}
+
+const WordSource* loadedWordSource(const std::vector<const FolderSource*>& loaded, unsigned address) {
+    if (loaded.empty()) return nullptr;
+    auto found = loaded.front()->words.find(address);
+    return found != loaded.front()->words.end() ? &found->second : nullptr;
+}
+
+std::string cmSourcesJson() {
+    Json j;
+    open(j, '{');
+    field(j, "cmar", formatHex3(unsigned(machine.CMAR) & 0xFFFu));
+    key(j, "breakPoints");
+    open(j, '[');
+    for (const PointEntry& entry : breakPoints) {
+        if (entry.used) value(j, formatHex3(unsigned(entry.address) & 0xFFFu));
+    }
+    close(j, ']');
+    key(j, "sources");
+    open(j, '[');
+    for (const FolderSource* source : sourcesInCM()) {
+        open(j, '{');
+        field(j, "name", source->name);
+        key(j, "lines");
+        open(j, '[');
+        for (const auto& [address, word] : source->words) {
+            open(j, '[');
+            number(j, address);
+            number(j, word.line);
+            close(j, ']');
+        }
+        close(j, ']');
+        close(j, '}');
+    }
+    close(j, ']');
+    close(j, '}');
+    return j.text;
+}
