@@ -38,7 +38,8 @@ const char* const helpText =
     "Errors go to standard error as FILE:LINE: PROBLEM, and no file is written.\n"
     "Exit status: 0 when all went well, 1 for errors in the input or a file that\n"
     "cannot be read or written, 2 for a mistake on the command line.\n"
-    "The source syntax is described in torix5-asm(1).\n";
+    "Every item of the source language is listed in the manual page torix5-asm(1)\n"
+    "(in the sources: man -l docs/torix5-asm.1).\n";
 
 const char* const versionText =
     "torix5-asm (TORIX-5 simulator) " TORIX5_VERSION "\n";

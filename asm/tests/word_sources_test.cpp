@@ -118,7 +118,13 @@ TEST(AsmLanguageWords, EveryWordAssemblesInItsPlace) {
             } else if (kind == "field") {
                 forms = {word + "=0"};
             } else if (kind == "directive") {
-                forms = {word, word + " 0"};
+                // A directive may need operands of its own: it is known when
+                // the assembler does not call it unknown.
+                for (const std::string& message : assembleSource(word, "t.asm").errors) {
+                    EXPECT_EQ(message.find("unknown directive"), std::string::npos) << message;
+                }
+                EXPECT_NE(assembleSource(word + "x", "t.asm").errors.at(0).find("unknown directive"), std::string::npos);
+                continue;
             } else {
                 forms = {word};
             }
@@ -141,6 +147,21 @@ TEST(AsmLanguageWords, EveryWordAssemblesInItsPlace) {
                                                 "condition", "lbus", "rbus", "sbus", "field", "directive"}));
     // A name outside the lists is no item.
     EXPECT_FALSE(assembleSource("ADDX", "t.asm").errors.empty());
+}
+
+// The manual page lists every word of the language, so --help's pointer to it
+// leads to all of them (R0 to R7 are written as that range).
+TEST(AsmLanguageWords, TheManualPageListsEveryWord) {
+    std::string page = readFile(std::string(TORIX5_SOURCE_DIR) + "/docs/torix5-asm.1");
+    for (size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at)) page.replace(at, 2, "-");
+    const bool registerRange = page.find("R0 to R7") != std::string::npos;
+    for (const auto& [kind, words] : languageWords()) {
+        for (const std::string& word : words) {
+            const bool isRegister = word.size() == 2 && word[0] == 'R' && word[1] >= '0' && word[1] <= '7';
+            if (isRegister && registerRange) continue;
+            EXPECT_NE(page.find(word), std::string::npos) << kind << " " << word << " is not in docs/torix5-asm.1";
+        }
+    }
 }
 
 }  // namespace
