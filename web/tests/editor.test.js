@@ -8,40 +8,30 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { chromium } = require('playwright-core');
+const harness = require('./harness.js');
 
 const root = path.resolve(__dirname, '..', '..');
 const site = path.join(root, 'build-web');
 const examples = path.join(root, 'examples');
 const nativeAsm = path.join(root, 'build', 'torix5-asm');
-const staticServer = require('./static-server.js');
-const browserPath = process.env.TORIX5_CHROMIUM || '/usr/bin/chromium';
 
 let server;
-let context;
+let browser;
 let page;
-let profile;
-const pageErrors = [];
+let pageErrors = [];
 
 before(async () => {
-  server = await staticServer.serve(site);
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'torix5-chromium-'));
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: browserPath,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
-  page = context.pages()[0] || await context.newPage();
-  page.on('pageerror', (error) => { pageErrors.push(String(error)); });
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  server = await harness.serve(site);
+  browser = await harness.launch();
+  ({ pageErrors } = browser);
+  page = await browser.firstPage();
+  await page.goto(server.url);
   await page.waitForFunction(() => window.torix5 && window.torix5.atPrompt(), null, { timeout: 60000 });
 });
 
 after(async () => {
-  if (context) await context.close();
+  if (browser) await browser.close();
   if (server) server.close();
-  if (profile) fs.rmSync(profile, { recursive: true, force: true });
 });
 
 // Runs the native torix5-asm in a scratch folder holding `files`; gives its
