@@ -34,7 +34,7 @@ export const toPage = Object.freeze({
   failed: 'text: the program could not start',
   log: 'text: a line the module printed outside the console',
   'asm-done': 'id, status, out: Uint8Array, err: Uint8Array, ms: the torix5-asm command of asm id has ended',
-  'asm-language': 'json: string: the words of the microassembler\'s language by kind',
+  'asm-words': 'json: string: the words of the microassembler\'s language by kind',
   'cm-sources': 'json: string: CMAR, the break points and the source lines of the microprogram in CM',
 });
 

@@ -70,7 +70,7 @@ export function createProgram({ folder, terminal }) {
         asmWaiting.delete(id);
         if (done) done({ status, out, err, ms });
       },
-      'asm-language'({ json }) {
+      'asm-words'({ json }) {
         const waiters = languageWaiters;
         languageWaiters = [];
         let words = null;

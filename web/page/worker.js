@@ -196,7 +196,7 @@ self.onmessage = receiver(toWorker, {
     post('asm-done', { id, ...reply, ms: performance.now() - started }, [reply.out.buffer, reply.err.buffer]);
   },
   'asm-language'() {
-    post('asm-language', { json: program ? program.UTF8ToString(program._torix5_asm_language()) : '' });
+    post('asm-words', { json: program ? program.UTF8ToString(program._torix5_asm_language()) : '' });
   },
   'sources-wanted'({ wanted }) {
     sourcesWanted = Boolean(wanted);

@@ -134,6 +134,14 @@ function listingLines(listing) {
   return lines;
 }
 
+test('the worker gives the words of the language by kind, from the assembler\'s tables', async () => {
+  const words = await page.evaluate(() => window.torix5.asmLanguage());
+  assert.deepStrictEqual(Object.keys(words).sort(), ['alu', 'condition', 'directive', 'field', 'lbus', 'memory', 'nothing',
+    'rbus', 'sbus', 'sequencer', 'shift', 'special']);
+  assert.ok(words.alu.includes('ADD') && words.special.includes('HALT') && words.sequencer.includes('DISP47'));
+  assert.ok(words.lbus.includes('R(IR67+1)') && words.directive.includes('.org') && words.field.includes('ADRS'));
+});
+
 test('the worker tells the page CMAR, the break points and the source lines of the microprogram in CM', async () => {
   const states = await page.evaluateHandle(() => {
     const seen = [];
