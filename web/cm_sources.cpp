@@ -22,10 +22,27 @@ bool isSourceName(const std::string& name) {
 }
 
 bool readWhole(const std::filesystem::path& path, std::string& bytes) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
+}
+
+// The source `name` with `bytes`: as seen before when the bytes are the same,
+// else assembled anew.
+FolderSource assembled(const std::string& name, std::string bytes) {
+    auto before = known.find(name);
+    if (before != known.end() && before->second.text == bytes) return std::move(before->second);
+    FolderSource source;
+    source.name = name;
+    source.assembly = assembleSource(bytes, name);
+    if (source.assembly.errors.empty() && !source.assembly.image.isMM) {
+        source.words = wordSources(bytes, source.assembly);
+    }
+    source.text = std::move(bytes);
+    return source;
 }
 
 void lookAtFolder() {
@@ -38,19 +55,7 @@ void lookAtFolder() {
         if (!isSourceName(name)) continue;
         std::string bytes;
         if (!readWhole(entry.path(), bytes)) continue;
-        auto before = known.find(name);
-        if (before != known.end() && before->second.text == bytes) {
-            now.emplace(name, std::move(before->second));
-            continue;
-        }
-        FolderSource source;
-        source.name = name;
-        source.assembly = assembleSource(bytes, name);
-        if (source.assembly.errors.empty() && !source.assembly.image.isMM) {
-            source.words = wordSources(bytes, source.assembly);
-        }
-        source.text = std::move(bytes);
-        now.emplace(name, std::move(source));
+        now.emplace(name, assembled(name, std::move(bytes)));
     }
     known = std::move(now);
 }
@@ -64,6 +69,15 @@ bool inCM(const FolderSource& source) {
 }
 
 }  // namespace
+
+int folderSourceKind(const std::string& name) {
+    std::string bytes;
+    if (!readWhole(name, bytes)) return -1;
+    FolderSource source = assembled(name, std::move(bytes));
+    const bool isMM = source.assembly.image.isMM;
+    if (isSourceName(name)) known.insert_or_assign(name, std::move(source));
+    return isMM ? 1 : 0;
+}
 
 std::vector<const FolderSource*> sourcesInCM() {
     lookAtFolder();

@@ -30,6 +30,11 @@ struct FolderSource {
 // words first, then by name.
 std::vector<const FolderSource*> sourcesInCM();
 
+// Whether the folder's file `name` is a main-memory source (its first
+// statement is ".mm"): 1, or 0 for a microprogram; -1 when it cannot be read.
+// Its assembly is kept for the next look at the folder.
+int folderSourceKind(const std::string& name);
+
 // The word at CM `address` in the first source of sourcesInCM(), or nullptr.
 const WordSource* loadedWordSource(const std::vector<const FolderSource*>& loaded, unsigned address);
 

@@ -40,6 +40,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int torix5_asm_output_size() { return int(comman
 extern "C" EMSCRIPTEN_KEEPALIVE const char* torix5_asm_messages() { return commandMessages.data(); }
 extern "C" EMSCRIPTEN_KEEPALIVE int torix5_asm_messages_size() { return int(commandMessages.size()); }
 
+// folderSourceKind(): 1 for a main-memory source, 0 for a microprogram, -1
+// for a file that cannot be read.
+extern "C" EMSCRIPTEN_KEEPALIVE int torix5_asm_source_kind(const char* name) { return folderSourceKind(name); }
+
 // The words of the language by kind, as {"alu": ["ADD", ...], ...}.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* torix5_asm_language() {
     Json j;

@@ -19,6 +19,7 @@ export const toWorker = Object.freeze({
   delete: 'name: the page deleted a file of the folder',
   asm: 'id, args: string[]: run torix5-asm with args on the folder',
   'asm-language': 'asks for the words of the microassembler\'s language',
+  'source-kind': 'id, name: is the folder\'s source name for MM or for CM?',
   'sources-wanted': 'wanted: boolean: whether the page wants cm-sources',
 });
 
@@ -35,6 +36,7 @@ export const toPage = Object.freeze({
   log: 'text: a line the module printed outside the console',
   'asm-done': 'id, status, out: Uint8Array, err: Uint8Array, ms: the torix5-asm command of asm id has ended',
   'asm-words': 'json: string: the words of the microassembler\'s language by kind',
+  'source-kind-is': 'id, kind: 1 for a main-memory source, 0 for a microprogram, -1 unreadable',
   'cm-sources': 'json: string: CMAR, the break points and the source lines of the microprogram in CM',
 });
 

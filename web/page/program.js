@@ -77,6 +77,11 @@ export function createProgram({ folder, terminal }) {
         try { words = json ? JSON.parse(json) : null; } catch (e) { /* not JSON: none */ }
         for (const resolve of waiters) resolve(words);
       },
+      'source-kind-is'({ id, kind }) {
+        const done = asmWaiting.get(id);
+        asmWaiting.delete(id);
+        if (done) done(kind);
+      },
       'cm-sources'({ json }) {
         let detail;
         try { detail = JSON.parse(json); } catch (e) { return; }   // not JSON: left out
@@ -136,6 +141,16 @@ export function createProgram({ folder, terminal }) {
         const id = ++asmNext;
         asmWaiting.set(id, resolve);
         post('asm', { id, args });
+      });
+    },
+    // Whether the folder's source `name` is for MM (1) or CM (0); -1 when it
+    // cannot be read.
+    sourceKind(name) {
+      return new Promise((resolve) => {
+        if (!post) { resolve(-1); return; }
+        const id = ++asmNext;
+        asmWaiting.set(id, resolve);
+        post('source-kind', { id, name });
       });
     },
     // The microassembler's words by kind ({alu: [...], ...}), from its tables.

@@ -198,6 +198,18 @@ self.onmessage = receiver(toWorker, {
   'asm-language'() {
     post('asm-words', { json: program ? program.UTF8ToString(program._torix5_asm_language()) : '' });
   },
+  'source-kind'({ id, name }) {
+    let kind = -1;
+    if (program) {
+      const bytes = new TextEncoder().encode(name);
+      const at = program._malloc(bytes.length + 1);
+      program.HEAPU8.set(bytes, at);
+      program.HEAPU8[at + bytes.length] = 0;
+      kind = program._torix5_asm_source_kind(at);
+      program._free(at);
+    }
+    post('source-kind-is', { id, kind });
+  },
   'sources-wanted'({ wanted }) {
     sourcesWanted = Boolean(wanted);
     sourcesSent = '';
