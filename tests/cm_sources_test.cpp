@@ -55,9 +55,9 @@ const char* const bigger =
     "\n"
     "end:    HALT\n";
 
-std::vector<std::string> names(const std::vector<const FolderSource*>& sources) {
+std::vector<std::string> names(const SourcesInCM& sources) {
     std::vector<std::string> out;
-    for (const FolderSource* s : sources) out.push_back(s->name);
+    for (const auto& s : sources) out.push_back(s->name);
     return out;
 }
 
@@ -77,7 +77,9 @@ TEST_F(CmSources, SourcesWhoseWordsAreAllInCmMostWordsFirst) {
               "{\"name\":\"bigger.asm\",\"lines\":[[0,1],[1,2],[2,3],[3,5]]},"
               "{\"name\":\"small.asm\",\"lines\":[[0,2],[1,3],[2,4]]}]}");
 
-    // The view's CM list: the first source's label and items of each word.
+    // The view's CM list: the first source's label and items of each word,
+    // which stay while they are held, whatever later looks find.
+    EXPECT_EQ(names(sourcesInCM()), names(loaded));
     const WordSource* word = loadedWordSource(loaded, 1);
     ASSERT_NE(word, nullptr);
     EXPECT_EQ(word->labels, std::vector<std::string>{"loop"});
@@ -95,8 +97,8 @@ TEST_F(CmSources, SourcesWhoseWordsAreAllInCmMostWordsFirst) {
     EXPECT_EQ(names(sourcesInCM()), std::vector<std::string>{});
 
     // A run moves CMAR (here to the break point at 001); a break point reset
-    // leaves the table.
-    session("L\nbigger.cm\nY\nB\nR\n003\n\n.\nR\n0\n2\n");
+    // leaves the table. (A session starts with a machine of its own.)
+    session("L\nbigger.cm\nY\nB\nS\n001\n003\n\nR\n003\n\n.\nR\n0\n2\n");
     source("bigger.asm", bigger);
     EXPECT_EQ(cmSourcesJson(),
               "{\"cmar\":\"001\",\"breakPoints\":[\"001\"],\"sources\":["

@@ -15,7 +15,7 @@ namespace {
 
 // Every source seen so far, by name; a source gone from the folder is
 // dropped at the next look.
-std::map<std::string, FolderSource> known;
+std::map<std::string, std::shared_ptr<const FolderSource>> known;
 
 bool isSourceName(const std::string& name) {
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".asm") == 0;
@@ -32,21 +32,21 @@ bool readWhole(const std::filesystem::path& path, std::string& bytes) {
 
 // The source `name` with `bytes`: as seen before when the bytes are the same,
 // else assembled anew.
-FolderSource assembled(const std::string& name, std::string bytes) {
+std::shared_ptr<const FolderSource> assembled(const std::string& name, std::string bytes) {
     auto before = known.find(name);
-    if (before != known.end() && before->second.text == bytes) return std::move(before->second);
-    FolderSource source;
-    source.name = name;
-    source.assembly = assembleSource(bytes, name);
-    if (source.assembly.errors.empty() && !source.assembly.image.isMM) {
-        source.words = wordSources(bytes, source.assembly);
+    if (before != known.end() && before->second->text == bytes) return before->second;
+    auto source = std::make_shared<FolderSource>();
+    source->name = name;
+    source->assembly = assembleSource(bytes, name);
+    if (source->assembly.errors.empty() && !source->assembly.image.isMM) {
+        source->words = wordSources(bytes, source->assembly);
     }
-    source.text = std::move(bytes);
+    source->text = std::move(bytes);
     return source;
 }
 
 void lookAtFolder() {
-    std::map<std::string, FolderSource> now;
+    std::map<std::string, std::shared_ptr<const FolderSource>> now;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
         std::error_code typeError;
@@ -73,25 +73,24 @@ bool inCM(const FolderSource& source) {
 int folderSourceKind(const std::string& name) {
     std::string bytes;
     if (!readWhole(name, bytes)) return -1;
-    FolderSource source = assembled(name, std::move(bytes));
-    const bool isMM = source.assembly.image.isMM;
-    if (isSourceName(name)) known.insert_or_assign(name, std::move(source));
-    return isMM ? 1 : 0;
+    std::shared_ptr<const FolderSource> source = assembled(name, std::move(bytes));
+    if (isSourceName(name)) known.insert_or_assign(name, source);
+    return source->assembly.image.isMM ? 1 : 0;
 }
 
-std::vector<const FolderSource*> sourcesInCM() {
+SourcesInCM sourcesInCM() {
     lookAtFolder();
-    std::vector<const FolderSource*> loaded;
+    SourcesInCM loaded;
     for (const auto& [name, source] : known) {
-        if (inCM(source)) loaded.push_back(&source);
+        if (inCM(*source)) loaded.push_back(source);
     }
-    std::stable_sort(loaded.begin(), loaded.end(), [](const FolderSource* a, const FolderSource* b) {
+    std::stable_sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) {
         return a->words.size() > b->words.size();
     });
     return loaded;
 }
 
-const WordSource* loadedWordSource(const std::vector<const FolderSource*>& loaded, unsigned address) {
+const WordSource* loadedWordSource(const SourcesInCM& loaded, unsigned address) {
     if (loaded.empty()) return nullptr;
     auto found = loaded.front()->words.find(address);
     return found != loaded.front()->words.end() ? &found->second : nullptr;
@@ -109,7 +108,7 @@ std::string cmSourcesJson() {
     close(j, ']');
     key(j, "sources");
     open(j, '[');
-    for (const FolderSource* source : sourcesInCM()) {
+    for (const auto& source : sourcesInCM()) {
         open(j, '{');
         field(j, "name", source->name);
         key(j, "lines");

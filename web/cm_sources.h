@@ -13,6 +13,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,10 @@ struct FolderSource {
 };
 
 // The folder's sources whose words are all in CM now: the one with the most
-// words first, then by name.
-std::vector<const FolderSource*> sourcesInCM();
+// words first, then by name. Each stays as it is while it is held, whatever
+// later looks at the folder find.
+using SourcesInCM = std::vector<std::shared_ptr<const FolderSource>>;
+SourcesInCM sourcesInCM();
 
 // Whether the folder's file `name` is a main-memory source (its first
 // statement is ".mm"): 1, or 0 for a microprogram; -1 when it cannot be read.
@@ -36,7 +39,7 @@ std::vector<const FolderSource*> sourcesInCM();
 int folderSourceKind(const std::string& name);
 
 // The word at CM `address` in the first source of sourcesInCM(), or nullptr.
-const WordSource* loadedWordSource(const std::vector<const FolderSource*>& loaded, unsigned address);
+const WordSource* loadedWordSource(const SourcesInCM& loaded, unsigned address);
 
 // For the page's editor: CMAR, the break points, the loaded sources with the
 // source line of each of their words, as one JSON object:
