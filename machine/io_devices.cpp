@@ -5,6 +5,7 @@
 #include "console/errors.h"
 #include "console/written_file.h"
 #include "machine/machine_state.h"
+#include "machine/word_format.h"
 
 namespace {
 
