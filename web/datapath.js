@@ -389,6 +389,9 @@ export function mountDataPathView(section, options = {}) {
   section.replaceChildren();
   const consoleApi = () => options.console ?? window.torix5;
   const controls = drawControls(section, consoleApi);
+  // The last step in words, for those who cannot see the drawing: a screen
+  // reader reads it when it changes.
+  const summary = html(section, 'p', { class: 'dp-step-summary', 'aria-live': 'polite', 'data-summary': '' });
   const view = drawDataPath(html(section, 'div', { class: 'dp-figure' }));
   const memories = drawMemories(section);
   let previous = null;   // the values of the last picture
@@ -448,6 +451,12 @@ export function mountDataPathView(section, options = {}) {
     view.texts.lastAddress.textContent = last.ran
       ? `at ${last.address || '(address not known)'}  ${last.word}` : '';
     describe(last).forEach((line, i) => { view.texts.lastLines[i].textContent = line; });
+    const said = last.ran
+      ? [`Last microinstruction at ${last.address || '(address not known)'}: ${last.source}.`,
+        ...describe(last).filter((line) => line).map((line) => `${line}.`),
+        changed.size ? `Changed: ${[...changed].sort().map((name) => `${name} ${values[name]}`).join(', ')}.` : 'Nothing changed.']
+      : ['No microinstruction has run yet.'];
+    if (summary.textContent !== said.join(' ')) summary.textContent = said.join(' ');
 
     view.texts.memState.textContent = snapshot.memory.state;
     view.texts.memState.setAttribute('data-value', snapshot.memory.state);
