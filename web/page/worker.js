@@ -125,11 +125,12 @@ const host = {
     unshown += bytes.length;
     post('out', { bytes }, [bytes.buffer]);
   },
-  async nextLine() {
+  // asksFileName: the line answers a prompt for a file name (Tab completes).
+  async nextLine(asksFileName) {
     sendNow();
     sendSources();
     if (lines.length === 0) {
-      post('waiting');
+      post('waiting', { fileName: Boolean(asksFileName) });
       while (lines.length === 0) await new Promise((resolve) => { lineWaiter = resolve; });
     }
     post('busy');
@@ -159,10 +160,12 @@ function start(files) {
       const FS = moduleArg.FS;
       FS.mkdir(folder);
       for (const [name, bytes] of files) FS.writeFile(folder + '/' + name, bytes);
-      // The demo sessions load the microprogram as ../isa/isa.cm, from the
-      // examples' own folders: here that name leads to the folder's isa.cm.
+      // The demo sessions load the microprogram as ../isa/isa.cm, and the
+      // demos' sources name its source as ../isa/isa.asm, from the examples'
+      // own folders: here those names lead to the folder's isa.cm and isa.asm.
       FS.mkdir('/isa');
       FS.symlink(folder + '/isa.cm', '/isa/isa.cm');
+      FS.symlink(folder + '/isa.asm', '/isa/isa.asm');
       FS.chdir(folder);
       program = moduleArg;
       for (const name of FS.readdir(folder)) {
