@@ -33,17 +33,19 @@ function filesOf(dir, prefix = '') {
 
 // Runs the native program and the node runner with the same arguments, each
 // in a fresh folder that `files` (name -> bytes; a name ending in "/" is a
-// folder) fills, and asserts that both did the same. Gives the native run.
-function runBoth(args, files, label) {
+// folder) fills, from its subfolder `sub`, and asserts that both did the
+// same. Gives the native run.
+function runBoth(args, files, label, sub = '') {
   const runs = [];
   for (const [kind, command, prefix] of [['native', native, []], ['node', process.execPath, [runner]]]) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), `torix5-asm-${kind}-`));
     try {
       for (const [name, bytes] of files) {
+        fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
         if (name.endsWith('/')) fs.mkdirSync(path.join(dir, name), { recursive: true });
         else fs.writeFileSync(path.join(dir, name), bytes);
       }
-      const result = spawnSync(command, [...prefix, ...args], { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
+      const result = spawnSync(command, [...prefix, ...args], { cwd: path.join(dir, sub), stdio: ['ignore', 'pipe', 'pipe'] });
       runs.push({ status: result.status, stdout: result.stdout, stderr: result.stderr, files: filesOf(dir) });
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
@@ -72,14 +74,22 @@ test('every example source: the same load file, listing and disassembly', () => 
     const base = path.basename(source, '.asm');
     const bytes = fs.readFileSync(path.join(examples, source));
     const kind = fs.existsSync(path.join(examples, path.dirname(source), `${base}.mm`)) ? 'mm' : 'cm';
-    const run = runBoth([`${base}.asm`, '-o', `${base}.${kind}`, '-l', `${base}.lst`], [[`${base}.asm`, bytes]], source);
+    // In the examples' layout: the demos' sources name ../isa/isa.asm.
+    const dir = path.dirname(source);
+    const layout = [[`${dir}/${base}.asm`, bytes], ['isa/isa.asm', fs.readFileSync(path.join(examples, 'isa', 'isa.asm'))]];
+    const run = runBoth([`${base}.asm`, '-o', `${base}.${kind}`, '-l', `${base}.lst`], layout, source, dir);
     assert.strictEqual(run.status, 0, run.stderr.toString());
-    const image = run.files.get(`${base}.${kind}`);
+    const image = run.files.get(path.join(dir, `${base}.${kind}`));
     // The committed image is what both make of the source.
     assert.ok(image.equals(fs.readFileSync(path.join(examples, path.dirname(source), `${base}.${kind}`))), source);
     const dis = runBoth(['-d', `${base}.${kind}`], [[`${base}.${kind}`, image]], source);
     assert.strictEqual(dis.status, 0);
     assert.ok(dis.stdout.length > 0);
+    if (kind === 'mm') {
+      // In the mnemonics of the instruction set the microprogram declares.
+      const isa = runBoth(['-d', `${base}.mm`, '--isa', '../isa/isa.asm'], [...layout, [`${dir}/${base}.mm`, image]], source, dir);
+      assert.strictEqual(isa.status, 0, isa.stderr.toString());
+    }
   }
 });
 

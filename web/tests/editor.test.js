@@ -34,19 +34,33 @@ after(async () => {
   if (server) server.close();
 });
 
-// Runs the native torix5-asm in a scratch folder holding `files`; gives its
-// status, its two outputs and the folder's files afterwards.
-function native(args, files) {
+// Runs the native torix5-asm in a scratch folder holding `files` (names may
+// have folders: "isa/isa.asm"), from its subfolder `sub`; gives its status,
+// its two outputs and the files of that subfolder afterwards.
+function native(args, files, sub = '.') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'torix5-asm-native-'));
   try {
-    for (const [name, bytes] of files) fs.writeFileSync(path.join(dir, name), bytes);
-    const result = spawnSync(nativeAsm, args, { cwd: dir });
+    for (const [name, bytes] of files) {
+      fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
+      fs.writeFileSync(path.join(dir, name), bytes);
+    }
+    const cwd = path.join(dir, sub);
+    fs.mkdirSync(cwd, { recursive: true });
+    const result = spawnSync(nativeAsm, args, { cwd });
     const out = new Map();
-    for (const name of fs.readdirSync(dir)) out.set(name, fs.readFileSync(path.join(dir, name)));
+    for (const name of fs.readdirSync(cwd)) {
+      if (fs.statSync(path.join(cwd, name)).isFile()) out.set(name, fs.readFileSync(path.join(cwd, name)));
+    }
     return { status: result.status, out: result.stdout, err: result.stderr, files: out };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
+}
+// The native run of a source of examples/ in the examples' own layout, where
+// the demos' sources find ../isa/isa.asm.
+const isaSource = fs.readFileSync(path.join(examples, 'isa', 'isa.asm'));
+function nativeInExamples(args, name, bytes, demo) {
+  return native(args, [[`${demo}/${name}`, bytes], ['isa/isa.asm', isaSource]], demo);
 }
 
 // Runs the command in the page; gives its status, outputs and time, and the
@@ -77,19 +91,19 @@ async function typeLines(lines) {
 const exampleSources = [];
 for (const dir of fs.readdirSync(examples, { withFileTypes: true }).filter((d) => d.isDirectory())) {
   for (const name of fs.readdirSync(path.join(examples, dir.name))) {
-    if (name.endsWith('.asm')) exampleSources.push([name, path.join(examples, dir.name, name)]);
+    if (name.endsWith('.asm')) exampleSources.push([name, path.join(examples, dir.name, name), dir.name]);
   }
 }
 
 test('the page assembles every example source of its folder into the native load file and listing', async () => {
   assert.ok(exampleSources.length >= 5);
   const files = await page.evaluate(() => window.torix5.files());
-  for (const [name, file] of exampleSources) {
+  for (const [name, file, demo] of exampleSources) {
     assert.ok(files.includes(name), `${name} is in the starting folder`);
     const base = name.slice(0, -4);
     const kind = fs.existsSync(file.slice(0, -4) + '.mm') ? 'mm' : 'cm';
     const args = [name, '-o', `${base}.${kind}`, '-l', `${base}.lst`];
-    const expected = native(args, [[name, fs.readFileSync(file)]]);
+    const expected = nativeInExamples(args, name, fs.readFileSync(file), demo);
     const got = await inPage(args);
     assert.strictEqual(got.status, 0, `${name}: ${got.err}`);
     assert.strictEqual(got.err.length, 0);
