@@ -76,10 +76,14 @@ test('editing keys mend an answer, Up recalls lines (kept across a reload), Tab 
   await waitForScreen('LOADED TO MM', loads + 1);
   assert.doesNotMatch(await screen(), /\[[A-Z]|\[\d~/, 'no escape sequence\'s remains on the screen');
 
-  // Up three times: L again; Tab completes "he" to hello.mm at the file-name prompt.
+  // Up three times: L again; at the file-name prompt Tab completes "he" as
+  // far as hello.asm and hello.mm agree, "hello.", and after an "m" to hello.mm.
   for (const name of ['ArrowUp', 'ArrowUp', 'ArrowUp']) await key(name);
   await enter();
   await page.keyboard.type('he');
+  await key('Tab');
+  await page.waitForFunction(() => /FILE NAME=\?hello\.$/.test(window.torix5.screen().trimEnd()));
+  await page.keyboard.type('m');
   await key('Tab');
   await enter();
   await waitForScreen('LOAD FILE=hello.mm', 2);
