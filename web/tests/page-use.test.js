@@ -137,20 +137,24 @@ test('the keyboard alone: Tab reaches every control with a visible focus, Escape
   const at = (id) => { const i = ids.indexOf(id); assert.ok(i >= 0, `${id} reached by Tab: ${ids.join(' | ')}`); return i; };
   assert.ok(at('Operator\'s guide') < at('theme'));
   assert.ok(at('theme') < at('smaller') && at('smaller') < at('larger') && at('larger') < at('reader'));
-  assert.ok(at('reader') < at('stop') && at('stop') < at('terminal'));
+  // Then the workbench's left side: the editor, the folder, the printer;
+  // then the console.
+  // (Save and Assemble wait for an open file.)
+  assert.ok(at('reader') < at('editor-open') && at('editor-open') < at('split-left'));
+  assert.ok(at('split-left') < at('upload-button'));
+  assert.ok(at('upload-button') < at('restore') && at('restore') < at('hello.mm'));
+  assert.strictEqual(ids[at('hello.mm') + 1], '\u00D7', 'the file\'s delete button after its name');
+  assert.ok(at('printer') < at('split-sides') && at('split-sides') < at('stop') && at('stop') < at('terminal'));
   // Tab stopped at the terminal: it belongs to the line there.
   assert.strictEqual(ids[ids.length - 1], 'terminal');
   for (const e of order) assert.ok(e.visible, `${e.id} shows its focus`);
 
-  // Escape, then Tab: on to the panels and the view.
+  // Escape, then Tab: on to the view under the console.
   await key('Escape');
   const rest = await tabOrder();
   const restIds = rest.map((e) => e.id);
   const after = (id) => { const i = restIds.indexOf(id); assert.ok(i >= 0, `${id} reached after the terminal: ${restIds.join(' | ')}`); return i; };
-  assert.ok(after('upload-button') < after('restore'));
-  assert.ok(after('restore') < after('hello.mm'));
-  assert.strictEqual(restIds[after('hello.mm') + 1], '\u00D7', 'the file\'s delete button after its name');
-  assert.ok(after('printer') < after('datapath-toggle') && after('datapath-toggle') < after('step'));
+  assert.ok(after('split-right') < after('datapath-toggle') && after('datapath-toggle') < after('step'));
   for (const e of rest) assert.ok(e.visible, `${e.id} shows its focus`);
   // Every focusable control of the page was reached one way or the other.
   const reached = new Set([...ids, ...restIds]);
@@ -188,7 +192,7 @@ test('at 800 px and on a phone the page never scrolls sideways, the terminal is 
       `${name}: the terminal's text (${layout.screen.left}-${layout.screen.right}) inside its box (${layout.terminal.left}-${layout.terminal.right})`);
     assert.ok(layout.terminal.right <= layout.width, `${name}: the terminal inside the window`);
     if (width <= 900) assert.ok(layout.files.top >= layout.console.bottom, `${name}: the folder under the console`);
-    else assert.ok(layout.files.left >= layout.console.right, `${name}: the folder beside the console`);
+    else assert.ok(layout.files.right <= layout.console.left, `${name}: the folder beside the console, on its left`);
     assert.strictEqual(layout.field, width <= 600 ? 'flex' : 'none', `${name}: the line field`);
     await page.screenshot({ path: path.join(screens, `page-${name}.png`) });
   }
