@@ -32,13 +32,19 @@ constexpr int errorCount = int(sizeof errorMessages / sizeof errorMessages[0]) -
 
 }  // namespace
 
+ErrorRecord reportedErrors = {0, 0};
+
+const char* errorMessage(int number) { return number >= 1 && number <= errorCount ? errorMessages[number] : ""; }
+
 void reportError(int number) {
     char head[16];
     std::snprintf(head, sizeof head, "\nERROR%3d", number);
     consoleWrite(head);
     consoleFlush();
     machine.stopRequest = true;
-    if (number >= 1 && number <= errorCount) consoleWrite(errorMessages[number]);
+    if (number >= 0 && number < 32) reportedErrors.numbers |= uint32_t(1) << number;
+    reportedErrors.last = number;
+    consoleWrite(errorMessage(number));
     consoleWrite("\n\n");
 }
 
