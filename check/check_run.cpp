@@ -152,12 +152,12 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The printer's bytes so far: KOBU.LPT, or nothing when no output made it.
+// The printer's bytes so far: KOBU.LPT, or nothing when no output opened it
+// (a check starts without one).
 std::string printerBytes() {
     std::string bytes;
     std::string problem;
-    struct stat info;
-    if (::stat(printerFileName, &info) != 0) return bytes;
+    if (!machine.printerFileOpen) return bytes;
     readWholeFile(printerFileName, bytes, problem);
     return bytes;
 }
@@ -247,6 +247,33 @@ std::string replayName(const std::string& wanted, std::set<std::string>& taken) 
     }
 }
 
+// A 64-bit FNV-1a digest of some bytes, for views of MM and the printer.
+std::string digest(const void* data, size_t size) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    return hexDigits(hash, 16);
+}
+
+MachineView viewOfMachine(const RunEnding& ending, uint64_t budget) {
+    MachineView view;
+    for (const RegisterEntry& e : registerTable) {
+        if (e.form == RegisterForm::Flags) continue;
+        const uint64_t value = e.form == RegisterForm::Status ? machine.FSR : registerValue(machine, e);
+        view.emplace_back(std::string(e.name), hexDigits(value, e.digits));
+    }
+    for (const FlagEntry& f : flagTable) view.emplace_back(std::string(f.name), machine.*f.place ? "1" : "0");
+    std::string stack;
+    for (int i = 0; i < machine.cmarStackDepth; ++i) stack += hexDigits(unsigned(machine.cmarStack[i]), 3) + " ";
+    view.emplace_back("stack", stack);
+    view.emplace_back("MM", digest(machine.MM, sizeof machine.MM));
+    const std::string printed = printerBytes();
+    view.emplace_back("printer", digest(printed.data(), printed.size()));
+    view.emplace_back("steps", std::to_string(ending.steps()));
+    view.emplace_back("end", endingText(ending, budget));
+    return view;
+}
+
 // What a check does, step by step, with the replay written as it goes.
 struct CheckRun {
     const CheckPlace& place;
@@ -275,16 +302,26 @@ struct CheckRun {
         fail(line, std::move(text));
         stopped = true;
     }
-    void type(const std::string& line) { outcome.replay.session += line + "\n"; }
+    // The replay is written as the check goes, unless nobody wants it.
+    void type(const std::string& line) {
+        if (options.wantReplay) outcome.replay.session += line + "\n";
+    }
     void addReplayFile(const std::string& wanted, const std::string& bytes, std::string& name) {
+        if (!options.wantReplay) return;
         name = replayName(wanted, replayNames);
         outcome.replay.files.push_back({name, bytes});
     }
 
+    // Reads a file a statement names; a failure names it as the check file does.
     bool readNamed(const Statement& s, const std::string& name, std::string& path, std::string& bytes) {
         std::string problem;
-        if (!resolveName(name, place, path, problem) || !readWholeFile(path, bytes, problem)) {
-            failAndStop(s.line, problem.empty() ? name + ": cannot be read" : problem);
+        if (!resolveName(name, place, path, problem)) {
+            failAndStop(s.line, problem);
+            return false;
+        }
+        if (!readWholeFile(path, bytes, problem)) {
+            if (problem.compare(0, path.size(), path) == 0) problem = name + problem.substr(path.size());
+            failAndStop(s.line, problem);
             return false;
         }
         return true;
@@ -343,7 +380,7 @@ void CheckRun::load(const Statement& s) {
     const size_t dot = wanted.find_last_of('.');
     wanted = (dot == std::string::npos ? wanted : wanted.substr(0, dot)) + (image.isMM ? ".mm" : ".cm");
     std::string name;
-    addReplayFile(wanted, formatLoadFile(image), name);
+    if (options.wantReplay) addReplayFile(wanted, formatLoadFile(image), name);
     type("L");
     type(name);
     type("Y");
@@ -361,8 +398,10 @@ void CheckRun::cards(const Statement& s) {
         failAndStop(s.line, std::string("cannot write ") + cardFileName + ": " + std::strerror(errno));
         return;
     }
-    outcome.replay.files.push_back({cardFileName, bytes});
-    replayNames.insert(cardFileName);
+    if (options.wantReplay) {
+        outcome.replay.files.push_back({cardFileName, bytes});
+        replayNames.insert(cardFileName);
+    }
 }
 
 void CheckRun::set(const Statement& s) {
@@ -447,6 +486,7 @@ void CheckRun::run(const Statement& s, bool endExpected) {
     runStepBudget = UINT64_MAX;
     ran = true;
     outcome.replayable = true;
+    if (options.recordStates) outcome.states.push_back(viewOfMachine(ending, budget));
 
     type("R");
     type(s.continueRun ? "CNT" : hexDigits(s.address, 3));
@@ -586,9 +626,14 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& pro
 }
 
 CheckOutcome runCheck(const CheckFile& file, const Check& check, const CheckPlace& place, const CheckOptions& options) {
-    // The machine as at program start, and no device file from before.
+    // The machine as at program start, and no device file from before. CM
+    // is cleared as clearCM does, word by word, but only where a word is not
+    // zero already (a zero word's decoded copy is right by storeCM's rule):
+    // a check costs much less then, which the mutation mode feels.
     initRegisters();
-    clearCM();
+    for (int address = 0; address < memoryWords; ++address) {
+        if (machine.CM[address] != 0) storeCM(address, 0);
+    }
     clearMM();
     machine.stopRequest = false;
     ::unlink(cardFileName);

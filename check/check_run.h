@@ -33,7 +33,14 @@ struct CheckOptions {
     SourceStandIn standIn;
     bool stopAtFirstFailure = false;   // the mutation mode needs only pass or fail
     bool wantReplay = true;
+    bool recordStates = false;         // a MachineView after every run (CheckOutcome::states)
 };
+
+// What a run left that anything could look at: every register, bus and
+// flag, the CMAR stack, MM, the printer's bytes, the steps and the ending,
+// each as a name and a text. Two runs left the same machine when their
+// views are equal; the mutation mode names what differs.
+using MachineView = std::vector<std::pair<std::string, std::string>>;
 
 // A file the replay session loads or uses, written beside it.
 struct ReplayFile {
@@ -58,6 +65,7 @@ struct CheckOutcome {
     bool replayable = false;   // the check ran far enough for its replay to show something
     bool standInUsed = false;  // a load took the stand-in image of CheckOptions
     Replay replay;
+    std::vector<MachineView> states;   // one per run, with CheckOptions::recordStates
 };
 
 // Runs one check of `file` in the current directory, which receives the

@@ -104,7 +104,29 @@ struct CheckRef {
     size_t file;
     size_t check;
     double seconds;
+    std::vector<MachineView> views;   // what each run of the check left on the source
 };
+
+// Adds to `differing` the names of what the runs of a variant left
+// otherwise than the source's runs did (a run more or fewer counts as "runs").
+void noteDifferences(const std::vector<MachineView>& source, const std::vector<MachineView>& variant,
+                     std::vector<std::string>& differing) {
+    auto note = [&](const std::string& name) {
+        if (std::find(differing.begin(), differing.end(), name) == differing.end()) differing.push_back(name);
+    };
+    if (source.size() != variant.size()) note("runs");
+    for (size_t r = 0; r < source.size() && r < variant.size(); ++r) {
+        for (size_t i = 0; i < source[r].size() && i < variant[r].size(); ++i) {
+            if (source[r][i].second != variant[r][i].second) note(source[r][i].first);
+        }
+    }
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+    return text;
+}
 
 std::vector<std::string> sourceLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -179,8 +201,11 @@ int runMutants(const std::string& source, const std::vector<CheckFile>& files,
     };
 
     // The checks must pass on the source itself, and some must load it.
+    // What each of their runs leaves is what a variant is compared with.
     if (::chdir(workRoot.c_str()) != 0) return 2;
+    options.recordStates = true;
     std::vector<CheckRef> checks;
+    std::vector<std::vector<MachineView>> sourceViews;
     int failing = 0;
     for (size_t f = 0; f < files.size(); ++f) {
         for (size_t c = 0; c < files[f].checks.size(); ++c) {
@@ -193,7 +218,7 @@ int runMutants(const std::string& source, const std::vector<CheckFile>& files,
                              files[f].checks[c].line, files[f].checks[c].name.c_str(), sourceName.c_str(),
                              outcome.failures.empty() ? "" : outcome.failures[0].text.c_str());
             }
-            if (outcome.standInUsed) checks.push_back({f, c, seconds});
+            if (outcome.standInUsed) checks.push_back({f, c, seconds, outcome.states});
         }
     }
     if (failing > 0) return 2;
@@ -203,62 +228,78 @@ int runMutants(const std::string& source, const std::vector<CheckFile>& files,
     }
     std::stable_sort(checks.begin(), checks.end(), [](const CheckRef& a, const CheckRef& b) { return a.seconds < b.seconds; });
 
-    // The variants in chunks, one chunk to a process at a time: '1' for a
-    // variant some check catches, '0' for one that survives.
+    // The variants in chunks, one chunk to a process at a time. A line per
+    // variant: "1" when a check catches it, else "0" and the names of what
+    // its runs left otherwise than the source's did.
     const int chunk = std::max(1, int(mutants.size() / size_t(std::max(1, processes) * 16)) + 1);
     const int jobCount = int((mutants.size() + size_t(chunk) - 1) / size_t(chunk));
     const std::vector<JobResult> jobs = runJobs(jobCount, processes, workRoot, [&](int job) {
-        std::string caught;
+        std::string lines;
         MemoryImage variant = assembly.image;
         CheckOptions variantOptions = options;
         variantOptions.standIn.image = &variant;
         variantOptions.stopAtFirstFailure = true;
         for (size_t m = size_t(job) * size_t(chunk); m < mutants.size() && m < size_t(job + 1) * size_t(chunk); ++m) {
             variant.words[mutants[m].address] = mutants[m].word;
-            bool failed = false;
+            bool caught = false;
+            std::vector<std::string> differing;
             for (const CheckRef& ref : checks) {
-                if (!runCheck(files[ref.file], files[ref.file].checks[ref.check], placeOf(ref.file), variantOptions).passed) {
-                    failed = true;
+                const CheckOutcome outcome =
+                    runCheck(files[ref.file], files[ref.file].checks[ref.check], placeOf(ref.file), variantOptions);
+                if (!outcome.passed) {
+                    caught = true;
                     break;
                 }
+                noteDifferences(ref.views, outcome.states, differing);
             }
-            caught.push_back(failed ? '1' : '0');
+            lines += caught ? "1" : "0 " + joined(differing);
+            lines += "\n";
             variant.words[mutants[m].address] = assembly.image.words.at(mutants[m].address);
         }
-        return caught;
+        return lines;
     });
-    std::string verdicts;
+    std::vector<std::string> verdicts;
     for (int j = 0; j < jobCount; ++j) {
         const size_t expected = std::min(mutants.size(), size_t(j + 1) * size_t(chunk)) - size_t(j) * size_t(chunk);
-        if (!jobs[size_t(j)].finished || jobs[size_t(j)].text.size() != expected) {
+        std::vector<std::string> lines = sourceLines(jobs[size_t(j)].text);
+        if (!lines.empty() && lines.back().empty()) lines.pop_back();
+        if (!jobs[size_t(j)].finished || lines.size() != expected) {
             std::fprintf(stderr, "torix5-check: %s\n",
                          jobs[size_t(j)].problem.empty() ? "a worker's results were lost" : jobs[size_t(j)].problem.c_str());
             return 2;
         }
-        verdicts += jobs[size_t(j)].text;
+        verdicts.insert(verdicts.end(), lines.begin(), lines.end());
     }
 
     // The report.
     const std::vector<std::string> sourceText = sourceLines(text);
     size_t survivors = 0;
-    for (char v : verdicts) survivors += v == '0';
+    size_t unchanged = 0;
+    for (const std::string& v : verdicts) {
+        if (v[0] != '0') continue;
+        ++survivors;
+        unchanged += v.size() <= 2;
+    }
     const size_t caught = mutants.size() - survivors;
-    std::printf("mutants of %s: %zu variants of %zu microinstructions, checked by %zu checks of", source.c_str(),
-                mutants.size(), words.size(), checks.size());
     std::vector<size_t> filesUsed;
     for (const CheckRef& ref : checks) {
         if (std::find(filesUsed.begin(), filesUsed.end(), ref.file) == filesUsed.end()) filesUsed.push_back(ref.file);
     }
     std::sort(filesUsed.begin(), filesUsed.end());
+    std::printf("mutants of %s: %zu variants of %zu microinstructions, run against %zu %s of", source.c_str(),
+                mutants.size(), words.size(), checks.size(), checks.size() == 1 ? "check" : "checks");
     for (size_t f : filesUsed) std::printf(" %s", files[f].path.c_str());
     std::printf("\ncaught %zu, survived %zu: score %.1f %%\n", caught, survivors,
                 mutants.empty() ? 100.0 : 100.0 * double(caught) / double(mutants.size()));
     if (survivors > 0) {
-        std::printf("\nsurvivors, by source line:\n");
+        std::printf("of the survivors, %zu leave every run of every check as the source does, and %zu change only"
+                    " what no check expects\n",
+                    unchanged, survivors - unchanged);
+        std::printf("\nsurvivors, by source line, with what they change in the checks' runs:\n");
         int lastLine = -1;
         unsigned lastAddress = ~0u;
         for (size_t m = 0; m < mutants.size(); ++m) {
-            if (verdicts[m] != '0') continue;
+            if (verdicts[m][0] != '0') continue;
             const Mutant& mutant = mutants[m];
             if (mutant.line != lastLine || mutant.address != lastAddress) {
                 const std::string line = mutant.line > 0 && size_t(mutant.line) <= sourceText.size()
@@ -269,7 +310,9 @@ int runMutants(const std::string& source, const std::vector<CheckFile>& files,
                 lastLine = mutant.line;
                 lastAddress = mutant.address;
             }
-            std::printf("    %-8s %s -> %s\n", mutant.field.c_str(), mutant.from.c_str(), mutant.to.c_str());
+            const std::string change = mutant.from + " -> " + mutant.to;
+            const std::string differing = verdicts[m].size() > 2 ? verdicts[m].substr(2) : "nothing";
+            std::printf("    %-8s %-28s %s\n", mutant.field.c_str(), change.c_str(), differing.c_str());
         }
     }
     return survivors == 0 ? 0 : 1;
