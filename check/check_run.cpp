@@ -445,7 +445,7 @@ void CheckRun::storeWords(const Statement& s) {
 void CheckRun::breakPoint(const Statement& s) {
     const PointTable table{breakPoints, breakPointCountAt};
     if (!addPoint(table, int16_t(s.address))) {
-        failAndStop(s.line, "more than ten break points (" + errorText(15) + ")");
+        failAndStop(s.line, "more than ten break points (" + errorText(ErrorBreakPointOverflow) + ")");
         return;
     }
     breakCheckEnabled = true;
