@@ -482,7 +482,7 @@ void CheckRun::run(const Statement& s, bool endExpected) {
     if (!s.continueRun) machine.CMAR = int32_t(s.address);
     RunLimits limits{int16_t(s.noLimit ? noLimitAnswer : s.limit), s.noLimit};
     runStepBudget = s.noLimit ? budget : UINT64_MAX;
-    ending = runQuietly(limits);
+    ending = options.executed != nullptr ? runQuietlyNotingAddresses(limits, options.executed) : runQuietly(limits);
     runStepBudget = UINT64_MAX;
     ran = true;
     outcome.replayable = true;

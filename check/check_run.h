@@ -34,6 +34,7 @@ struct CheckOptions {
     bool stopAtFirstFailure = false;   // the mutation mode needs only pass or fail
     bool wantReplay = true;
     bool recordStates = false;         // a MachineView after every run (CheckOutcome::states)
+    uint8_t* executed = nullptr;       // when set, marks the CM address of every step of the runs
 };
 
 // What a run left that anything could look at: every register, bus and

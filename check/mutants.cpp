@@ -11,6 +11,7 @@
 #include "asm/micro_syntax.h"
 #include "check/check_run.h"
 #include "check/process_pool.h"
+#include "machine/machine_state.h"
 #include "machine/word_format.h"
 
 namespace {
@@ -105,6 +106,7 @@ struct CheckRef {
     size_t check;
     double seconds;
     std::vector<MachineView> views;   // what each run of the check left on the source
+    std::vector<uint8_t> executed;    // the CM addresses its runs execute on the source
 };
 
 // Adds to `differing` the names of what the runs of a variant left
@@ -210,7 +212,10 @@ int runMutants(const std::string& source, const std::vector<CheckFile>& files,
     for (size_t f = 0; f < files.size(); ++f) {
         for (size_t c = 0; c < files[f].checks.size(); ++c) {
             const auto start = std::chrono::steady_clock::now();
-            const CheckOutcome outcome = runCheck(files[f], files[f].checks[c], placeOf(f), options);
+            std::vector<uint8_t> executed(memoryWords, 0);
+            CheckOptions sourceOptions = options;
+            sourceOptions.executed = executed.data();
+            const CheckOutcome outcome = runCheck(files[f], files[f].checks[c], placeOf(f), sourceOptions);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (!outcome.passed) {
                 ++failing;
@@ -218,7 +223,7 @@ int runMutants(const std::string& source, const std::vector<CheckFile>& files,
                              files[f].checks[c].line, files[f].checks[c].name.c_str(), sourceName.c_str(),
                              outcome.failures.empty() ? "" : outcome.failures[0].text.c_str());
             }
-            if (outcome.standInUsed) checks.push_back({f, c, seconds, outcome.states});
+            if (outcome.standInUsed) checks.push_back({f, c, seconds, outcome.states, executed});
         }
     }
     if (failing > 0) return 2;
@@ -230,7 +235,9 @@ int runMutants(const std::string& source, const std::vector<CheckFile>& files,
 
     // The variants in chunks, one chunk to a process at a time. A line per
     // variant: "1" when a check catches it, else "0" and the names of what
-    // its runs left otherwise than the source's did.
+    // its runs left otherwise than the source's did, or "0 -" when no check
+    // executes its word. A check that never executes the changed word runs
+    // exactly as on the source: it is not run again.
     const int chunk = std::max(1, int(mutants.size() / size_t(std::max(1, processes) * 16)) + 1);
     const int jobCount = int((mutants.size() + size_t(chunk) - 1) / size_t(chunk));
     const std::vector<JobResult> jobs = runJobs(jobCount, processes, workRoot, [&](int job) {
@@ -242,8 +249,11 @@ int runMutants(const std::string& source, const std::vector<CheckFile>& files,
         for (size_t m = size_t(job) * size_t(chunk); m < mutants.size() && m < size_t(job + 1) * size_t(chunk); ++m) {
             variant.words[mutants[m].address] = mutants[m].word;
             bool caught = false;
+            bool executed = false;
             std::vector<std::string> differing;
             for (const CheckRef& ref : checks) {
+                if (!ref.executed[mutants[m].address]) continue;
+                executed = true;
                 const CheckOutcome outcome =
                     runCheck(files[ref.file], files[ref.file].checks[ref.check], placeOf(ref.file), variantOptions);
                 if (!outcome.passed) {
@@ -252,7 +262,7 @@ int runMutants(const std::string& source, const std::vector<CheckFile>& files,
                 }
                 noteDifferences(ref.views, outcome.states, differing);
             }
-            lines += caught ? "1" : "0 " + joined(differing);
+            lines += caught ? "1" : !executed ? "0 -" : "0 " + joined(differing);
             lines += "\n";
             variant.words[mutants[m].address] = assembly.image.words.at(mutants[m].address);
         }
@@ -275,9 +285,11 @@ int runMutants(const std::string& source, const std::vector<CheckFile>& files,
     const std::vector<std::string> sourceText = sourceLines(text);
     size_t survivors = 0;
     size_t unchanged = 0;
+    size_t unexecuted = 0;
     for (const std::string& v : verdicts) {
         if (v[0] != '0') continue;
         ++survivors;
+        unexecuted += v == "0 -";
         unchanged += v.size() <= 2;
     }
     const size_t caught = mutants.size() - survivors;
@@ -292,9 +304,9 @@ int runMutants(const std::string& source, const std::vector<CheckFile>& files,
     std::printf("\ncaught %zu, survived %zu: score %.1f %%\n", caught, survivors,
                 mutants.empty() ? 100.0 : 100.0 * double(caught) / double(mutants.size()));
     if (survivors > 0) {
-        std::printf("of the survivors, %zu leave every run of every check as the source does, and %zu change only"
-                    " what no check expects\n",
-                    unchanged, survivors - unchanged);
+        std::printf("of the survivors, %zu are in words no check executes, %zu leave every run of every check as"
+                    " the source does, and %zu change only what no check expects\n",
+                    unexecuted, unchanged, survivors - unchanged - unexecuted);
         std::printf("\nsurvivors, by source line, with what they change in the checks' runs:\n");
         int lastLine = -1;
         unsigned lastAddress = ~0u;
@@ -311,7 +323,9 @@ int runMutants(const std::string& source, const std::vector<CheckFile>& files,
                 lastAddress = mutant.address;
             }
             const std::string change = mutant.from + " -> " + mutant.to;
-            const std::string differing = verdicts[m].size() > 2 ? verdicts[m].substr(2) : "nothing";
+            const std::string differing = verdicts[m] == "0 -"       ? "(no check executes this word)"
+                                          : verdicts[m].size() > 2 ? verdicts[m].substr(2)
+                                                                   : "nothing";
             std::printf("    %-8s %-28s %s\n", mutant.field.c_str(), change.c_str(), differing.c_str());
         }
     }

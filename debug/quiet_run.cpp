@@ -8,13 +8,17 @@
 namespace {
 
 // The steps of a quiet run: R's loop without its progress text. As in R,
-// whether break points are checked is chosen once per run.
-template <bool checkBreaks>
-[[gnu::aligned(64)]] void runQuietSteps(StepCounter& runCounter, const int fullLimit) {
+// whether break points are checked is chosen once per run; `executed`, when
+// not null, gets a mark for the address of every step.
+template <bool checkBreaks, bool noteAddresses>
+[[gnu::aligned(64)]] void runQuietSteps(StepCounter& runCounter, const int fullLimit, uint8_t* executed) {
     StepCounter counter = runCounter;   // kept in host registers by the loop
     uint64_t address = cmarAddress();   // CMAR, kept there too
     do {
-        runStepsToLimit(counter, budgetedLimit(fullLimit, counter.stepBlocks), [&address]() __attribute__((always_inline)) {
+        runStepsToLimit(counter, budgetedLimit(fullLimit, counter.stepBlocks), [&]() __attribute__((always_inline)) {
+            if constexpr (noteAddresses) {
+                if (address < uint64_t(memoryWords)) executed[address] = 1;
+            }
             address = executeMicroinstructionAt(address);
             if constexpr (checkBreaks) checkBreakPointsAt(address);
         });
@@ -22,16 +26,20 @@ template <bool checkBreaks>
     runCounter = counter;
 }
 
-}  // namespace
-
-RunEnding runQuietly(const RunLimits& limits) {
+RunEnding quietRun(const RunLimits& limits, uint8_t* executed) {
     machine.stopRequest = false;
     reportedErrors = ErrorRecord{0, 0};
     overflowLampLit = false;
 
     StepCounter counter{0, 0};
     const int limit = stepLimit(limits);
-    breakCheckEnabled ? runQuietSteps<true>(counter, limit) : runQuietSteps<false>(counter, limit);
+    if (executed == nullptr) {
+        breakCheckEnabled ? runQuietSteps<true, false>(counter, limit, nullptr)
+                          : runQuietSteps<false, false>(counter, limit, nullptr);
+    } else {
+        breakCheckEnabled ? runQuietSteps<true, true>(counter, limit, executed)
+                          : runQuietSteps<false, true>(counter, limit, executed);
+    }
     flushPrinterFile();
 
     RunEnding ending{};
@@ -48,3 +56,9 @@ RunEnding runQuietly(const RunLimits& limits) {
     ending.errors = reportedErrors;
     return ending;
 }
+
+}  // namespace
+
+RunEnding runQuietly(const RunLimits& limits) { return quietRun(limits, nullptr); }
+
+RunEnding runQuietlyNotingAddresses(const RunLimits& limits, uint8_t* executed) { return quietRun(limits, executed); }

@@ -30,3 +30,9 @@ struct RunEnding {
 // runStepBudget), then flushes the printer file as R does at its end.
 // Keyboard interrupts keep their usual effect.
 RunEnding runQuietly(const RunLimits& limits);
+
+// The same run, noting in `executed` (memoryWords flags, set to 1, never
+// cleared) the CM address of every step it takes: which words of CM the
+// run used. torix5-check's mutation mode needs not run a check again for a
+// variant of a word the check never executes.
+RunEnding runQuietlyNotingAddresses(const RunLimits& limits, uint8_t* executed);

@@ -346,8 +346,8 @@ TEST_F(CheckClass, BrokenVariantsGetTheirVerdicts) {
 }
 
 TEST_F(CheckProgram, MutationReportByLineAndField) {
-    // R0 := R1 + 1, then halt.
-    writeFile("m.asm", "; m.asm\n        L=R1 R=#1 ADD S=R0\n        HALT\n");
+    // R0 := R1 + 1, then halt; a word behind the halt that nothing runs.
+    writeFile("m.asm", "; m.asm\n        L=R1 R=#1 ADD S=R0\n        HALT\n        L=R2 S=R3\n");
     writeFile("m.check", "load m.asm\ncheck adds one\n  set R1=0004\n  run\n  expect R0=0005\n  expect end halt\n");
     const Ran ran = shell(checker + " --jobs 2 --mutants m.asm m.check");
     EXPECT_EQ(ran.status, 1);
@@ -355,8 +355,8 @@ TEST_F(CheckProgram, MutationReportByLineAndField) {
     EXPECT_EQ(ran.out.substr(0, ran.out.find("\n\n") + 2),
               "mutants of m.asm: 158 variants of 2 microinstructions, run against 1 check of m.check\n"
               "caught 72, survived 86: score 45.6 %\n"
-              "of the survivors, 50 leave every run of every check as the source does, and 36 change only what no "
-              "check expects\n\n");
+              "of the survivors, 0 are in words no check executes, 50 leave every run of every check as the source "
+              "does, and 36 change only what no check expects\n\n");
     // By source line, each survivor with what it changed: 4 or 1 is 4 + 1;
     // a halt in the first word changes only what the check does not expect.
     EXPECT_NE(ran.out.find("m.asm:2: 000  L=R1 R=#1 ADD S=R0\n"
@@ -365,6 +365,9 @@ TEST_F(CheckProgram, MutationReportByLineAndField) {
               std::string::npos);
     EXPECT_NE(ran.out.find("    SPEC     NOSPEC -> HALT               CMAR LBUS RBUS ABUS SBUS steps\n"
                            "m.asm:3: 001  HALT\n"),
+              std::string::npos);
+    EXPECT_NE(ran.out.find("m.asm:4: 002  L=R2 S=R3\n"
+                           "    LSRC     L=R2 -> L=R0                  (no check executes this word)\n"),
               std::string::npos);
     EXPECT_EQ(ran.out.find("ADD -> SUB"), std::string::npos);    // 4 - 1 is caught
     EXPECT_EQ(ran.out.find("HALT -> NOSPEC"), std::string::npos);
