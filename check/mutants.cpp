@@ -12,6 +12,7 @@
 #include "check/check_run.h"
 #include "check/process_pool.h"
 #include "machine/machine_state.h"
+#include "machine/micro_codes.h"
 #include "machine/word_format.h"
 
 namespace {
@@ -19,11 +20,11 @@ namespace {
 constexpr unsigned largestTarget = 0xFFF;   // COND x 200 + ADRS
 constexpr unsigned largestAdrs = 0x1FF;
 
-// A code a microinstruction may hold without error 1. RSRC 10 and 11 have
-// no name of their own (the source writes them as constants), but do
-// something.
+// A code a microinstruction may hold without error 1. RSRC's ADRS and
+// constant have no name of their own (the source writes them as
+// constants), but do something.
 bool codeDefined(FieldId field, unsigned code) {
-    if (field == FieldId::RSRC && (code == 10 || code == 11)) return true;
+    if (field == FieldId::RSRC && (code == RsrcAdrs || code == RsrcConstant)) return true;
     return codeName(field, code) != nullptr;
 }
 
@@ -31,8 +32,8 @@ bool codeDefined(FieldId field, unsigned code) {
 std::string codeText(FieldId field, unsigned code) {
     const char* name = codeName(field, code);
     const char* prefix = field == FieldId::LSRC ? "L=" : field == FieldId::RSRC ? "R=" : field == FieldId::SDST ? "S=" : "";
-    if (field == FieldId::RSRC && code == 10) return "R=#";
-    if (field == FieldId::RSRC && code == 11) return "R=##";
+    if (field == FieldId::RSRC && code == RsrcAdrs) return "R=#";
+    if (field == FieldId::RSRC && code == RsrcConstant) return "R=##";
     if (name == nullptr) return std::string(layoutOf(field).name) + "=" + std::to_string(code);
     return prefix + std::string(name);
 }
@@ -79,17 +80,17 @@ std::vector<Mutant> mutantsOf(const std::vector<std::pair<unsigned, uint64_t>>& 
         VariantList list{address, i < lines.size() ? lines[i] : 0, word, mutants};
         const unsigned seq = fieldCode(word, FieldId::SEQ);
         const unsigned rsrc = fieldCode(word, FieldId::RSRC);
-        const bool constant16 = rsrc == 11;   // bits 24-39 are RBUS's constant; SPEC counts as 15
+        const bool constant16 = rsrc == RsrcConstant;   // bits 24-39 are RBUS's constant; SPEC counts as 15
         for (FieldId field : {FieldId::LSRC, FieldId::RSRC, FieldId::ALUF, FieldId::SHFT, FieldId::SDST,
                               FieldId::MEMC, FieldId::SEQ}) {
             list.otherCodes(field);
         }
         if (!constant16) list.otherCodes(FieldId::SPEC);
-        const bool branch = seq == 3 || seq == 4 || seq == 8;
+        const bool branch = seq == SeqBranchIfTrue || seq == SeqSkipIfTrue || seq == SeqRestartIfTrue;
         if (branch && !constant16) list.otherCodes(FieldId::COND);
-        if (seq == 0 || seq == 1) {
+        if (seq == SeqJump || seq == SeqCall) {
             list.offByOne("target", layoutOf(FieldId::COND).first, layoutOf(FieldId::ADRS).last, largestTarget, 3);
-        } else if (branch || seq == 5 || seq == 6 || seq == 7 || rsrc == 10) {
+        } else if (branch || seq == SeqDispatchOpcode || seq == SeqDispatchIr45 || seq == SeqDispatchIr47 || rsrc == RsrcAdrs) {
             list.offByOne("ADRS", layoutOf(FieldId::ADRS).first, layoutOf(FieldId::ADRS).last, largestAdrs, 3);
         }
         if (constant16) list.offByOne("constant", constantFirstBit, 39, 0xFFFF, 4);

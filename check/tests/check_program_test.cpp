@@ -198,15 +198,15 @@ protected:
         const Variant variants[] = {
             {"good", "", ""},
             // a wrong ALU function: the stack grows upwards
-            {"alu", "push:   L=R7 R=#1 SUB S=R7", "push:   L=R7 R=#1 ADD S=R7"},
+            {"alu", "spush:  L=R7 R=#1 SUB S=R7", "spush:  L=R7 R=#1 ADD S=R7"},
             // a wrong flag: JC tests V
-            {"flag", "        L=FSR R=#2 AND                         ; D6 JC", "        L=FSR R=#1 AND ; D6 JC"},
+            {"flag", "jc:     L=FSR R=#2 AND", "jc:     L=FSR R=#1 AND"},
             // a missing carry: a jump not taken leaves PC at w
             {"carry", "skip:   L=PC R=0 ADD ONEIN S=PC JUMP fetch", "skip:   L=PC R=0 ADD S=PC JUMP fetch"},
             // an off-by-one loop: SHL shifts n + 1 times
-            {"loop", "        L=IR PASS S=R4                         ; E2 SHL", "        L=IR R=#1 ADD S=R4 ; E2 SHL"},
+            {"loop", "shl:    L=IR PASS S=R4", "shl:    L=IR R=#1 ADD S=R4"},
             // does not assemble
-            {"broken", "        DISP03 optab", "        L=R9\n        DISP03 optab"},
+            {"broken", "decode: DISP03 optab", "decode: L=R9\n        DISP03 optab"},
             // never halts: the reset goes round and round
             {"endless", "reset:  L=0 R=##0400 PASS S=R7", "reset:  JUMP reset"},
         };
@@ -306,7 +306,7 @@ TEST_F(CheckClass, BrokenVariantsGetTheirVerdicts) {
     EXPECT_NE(ran.out.find("FAIL  teacher/isa.check:20: ADD Rb,Ra: a carry out of two negative numbers\n"
                            "      teacher/isa.check:10: isa.asm: No such file or directory\n"),
               std::string::npos);
-    EXPECT_NE(ran.out.find("teacher/isa.check:10: isa.asm does not assemble: isa.asm:28: unknown LBUS source 'R9'"),
+    EXPECT_NE(ran.out.find("teacher/isa.check:10: isa.asm does not assemble: isa.asm:83: unknown LBUS source 'R9'"),
               std::string::npos);
     EXPECT_NE(ran.out.find("FAIL  teacher/demo.check:3: hello prints its greeting\n"
                            "      teacher/demo.check:4: the run did not end within 1000000 steps"),
@@ -353,9 +353,9 @@ TEST_F(CheckProgram, MutationReportByLineAndField) {
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, "");
     EXPECT_EQ(ran.out.substr(0, ran.out.find("\n\n") + 2),
-              "mutants of m.asm: 158 variants of 2 microinstructions, run against 1 check of m.check\n"
-              "caught 72, survived 86: score 45.6 %\n"
-              "of the survivors, 0 are in words no check executes, 50 leave every run of every check as the source "
+              "mutants of m.asm: 236 variants of 3 microinstructions, run against 1 check of m.check\n"
+              "caught 72, survived 164: score 30.5 %\n"
+              "of the survivors, 78 are in words no check executes, 50 leave every run of every check as the source "
               "does, and 36 change only what no check expects\n\n");
     // By source line, each survivor with what it changed: 4 or 1 is 4 + 1;
     // a halt in the first word changes only what the check does not expect.
@@ -367,7 +367,7 @@ TEST_F(CheckProgram, MutationReportByLineAndField) {
                            "m.asm:3: 001  HALT\n"),
               std::string::npos);
     EXPECT_NE(ran.out.find("m.asm:4: 002  L=R2 S=R3\n"
-                           "    LSRC     L=R2 -> L=R0                  (no check executes this word)\n"),
+                           "    LSRC     L=R2 -> L=R0                 (no check executes this word)\n"),
               std::string::npos);
     EXPECT_EQ(ran.out.find("ADD -> SUB"), std::string::npos);    // 4 - 1 is caught
     EXPECT_EQ(ran.out.find("HALT -> NOSPEC"), std::string::npos);
