@@ -46,12 +46,19 @@ export function asmLanguage(words) {
     // atStart: nothing but labels so far on the line; key: the KEY of a
     // KEY= whose value comes next; afterSequencer: operands of a sequencer
     // word follow.
-    startState: () => ({ atStart: true, key: null, afterSequencer: false }),
+    // inDirective: the rest of the line is a directive's operands (names,
+    // encodings, file names), which are no items.
+    startState: () => ({ atStart: true, key: null, afterSequencer: false, inDirective: false }),
     token(stream, state) {
-      if (stream.sol()) { state.atStart = true; state.key = null; state.afterSequencer = false; }
+      if (stream.sol()) { state.atStart = true; state.key = null; state.afterSequencer = false; state.inDirective = false; }
       if (stream.eatSpace()) return null;
       const next = stream.peek();
       if (next === ';') { stream.skipToEnd(); return 'comment'; }
+      if (state.inDirective) {
+        if (stream.match(/^[^\s;]+/)) return /^[0-9A-Fa-f]+$/.test(stream.current()) ? 'number' : 'label';
+        stream.next();
+        return null;
+      }
       if (next === ',') { stream.next(); return null; }
       if (next === '=') { stream.next(); return 'key'; }
       if (state.atStart && stream.match(labelPattern)) return 'labelDefinition';
@@ -74,7 +81,10 @@ export function asmLanguage(words) {
         state.key = upper;
         return operands[upper] || fields.has(upper) ? 'key' : 'unknown';
       }
-      if (word.startsWith('.')) return directives.has(upper) ? 'directive' : 'unknown';
+      if (word.startsWith('.')) {
+        state.inDirective = true;
+        return directives.has(upper) ? 'directive' : 'unknown';
+      }
       const kind = itemKind.get(upper);
       if (kind) {
         state.afterSequencer = kind === 'sequencer';

@@ -141,7 +141,8 @@ export function mountEditor({ folder, program, api }) {
   };
 
   const heading = element('h2', { id: 'editor-heading', class: 'hidden-heading' }, 'Editor');
-  const tabBar = element('div', { class: 'editor-tabs', role: 'tablist', 'aria-label': 'Open files' });
+  // The open files: a group of buttons, the shown one marked aria-current.
+  const tabBar = element('div', { class: 'editor-tabs', role: 'group', 'aria-label': 'Open files' });
   const bar = element('div', { class: 'bar editor-bar' });
   const openList = element('select', { id: 'editor-open', 'aria-label': 'Open a file of the folder' });
   const saveButton = element('button', { type: 'button', id: 'editor-save', title: 'Save into the folder (Ctrl-S)' }, 'Save');
@@ -176,7 +177,8 @@ export function mountEditor({ folder, program, api }) {
         ...completionKeymap, ...searchKeymap, ...historyKeymap, ...defaultKeymap, indentWithTab,
       ]),
       marksField, lineDecorations,
-      EditorView.contentAttributes.of({ 'aria-label': `Text of ${tab.name}` }),
+      // Focusable by Tab (Escape, then Tab, leaves it: Tab itself indents).
+      EditorView.contentAttributes.of({ 'aria-label': `Text of ${tab.name}`, tabindex: '0' }),
       EditorView.updateListener.of((update) => { if (update.docChanged) changed(tab); }),
       ...language,
     ];
@@ -190,8 +192,7 @@ export function mountEditor({ folder, program, api }) {
     for (const tab of tabs) {
       const selected = tab === current;
       const button = element('button', {
-        type: 'button', role: 'tab', class: 'editor-tab', 'data-name': tab.name,
-        'aria-selected': String(selected), tabindex: selected ? '0' : '-1',
+        type: 'button', class: 'editor-tab', 'data-name': tab.name, 'aria-current': String(selected),
       });
       const dirty = isDirty(tab);
       button.append(element('span', { class: 'editor-tab-name' }, tab.name));

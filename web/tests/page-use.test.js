@@ -213,6 +213,9 @@ test('at 800 px and on a phone the page never scrolls sideways, the terminal is 
 
 test('each theme and large type: no serious or critical accessibility fault with the view open; the choices are kept', async () => {
   await waitForPrompt();
+  // The editor open on a highlighted source: its tabs, gutters and words are audited too.
+  await page.selectOption('#editor-open', 'isa.asm');
+  await page.waitForFunction(() => window.torix5.editor.highlighted() && document.querySelector('#editor-host .cm-asm-comment'));
   for (const theme of ['light', 'dark', 'contrast']) {
     await page.selectOption('#theme', theme);
     await page.addScriptTag({ path: axePath });
