@@ -2,10 +2,12 @@
 // the CMAR stack, the microinstruction being executed and the device files.
 #pragma once
 
+#include <bit>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "machine/micro_codes.h"
 #include "machine/word_format.h"
@@ -115,7 +117,8 @@ struct MachineState {
     int32_t cmarStack[cmarStackLimit];
     int cmarStackDepth;
 
-    // Transfers and run control.
+    // Transfers and run control. A step tests memState and ioState as one
+    // word and writes them together (setMemStateNoDevice in transfers.h).
     MemState memState;
     IoState ioState;
     // Raised by a halt, an error or a break point, and by the keyboard
@@ -237,6 +240,25 @@ inline uint16_t& machineWord(uint8_t place) {
     return *reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(&machine) + place);
 }
 inline uint8_t machineByte(uint8_t place) { return reinterpret_cast<const uint8_t*>(&machine)[place]; }
+
+// memState and ioState, side by side, as one 16-bit word: a step tests and
+// sets the two at once (machine/transfers.h).
+using TransferStates = uint16_t;
+static_assert(offsetof(MachineState, ioState) == offsetof(MachineState, memState) + sizeof(MemState) &&
+              sizeof(MemState) + sizeof(IoState) == sizeof(TransferStates));
+constexpr TransferStates transferStatesOf(MemState memory, IoState device) {
+    constexpr unsigned shift = 8 * sizeof(MemState);
+    return std::endian::native == std::endian::little ? TransferStates(memory | device << shift)
+                                                      : TransferStates(memory << shift | device);
+}
+inline TransferStates transferStates() {
+    TransferStates states;
+    std::memcpy(&states, reinterpret_cast<const char*>(&machine) + offsetof(MachineState, memState), sizeof states);
+    return states;
+}
+inline void setTransferStates(TransferStates states) {
+    std::memcpy(reinterpret_cast<char*>(&machine) + offsetof(MachineState, memState), &states, sizeof states);
+}
 
 // Stores a CM word with its decoded form and its step kind (fast_step.h).
 // Every write to CM goes through here, so the two copies never drift apart

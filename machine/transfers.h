@@ -13,6 +13,20 @@
 // A write request whose MAR lies outside MM: error 3, nothing stored.
 [[gnu::cold, gnu::noinline]] void reportWriteOutsideMM();
 
+// memState and ioState lie side by side, and a step tests the two at once
+// (completeTransfers), with one 16-bit load (transferStates). A load that
+// spans a narrower store still on its way to the host's cache cannot take
+// its value from that store: it waits until the store has reached the
+// cache, a dozen host cycles or more, and in a microprogram that reads and
+// writes MM that came at nearly every step. So a step writes the two bytes
+// together: it changes memState only once the pending transfers are
+// complete, when no device transfer is pending, and stores IoIdle with it.
+// (A device transfer, started by a special function, still stores ioState
+// alone: that is rare.)
+[[gnu::always_inline]] inline void setMemStateNoDevice(MemState state) {
+    setTransferStates(transferStatesOf(state, IoIdle));
+}
+
 // Completes the memory request and the device transfer of the previous
 // microinstruction. A read needs nothing more here: its word was taken in
 // this step's LBUS phase, which comes first.
@@ -25,23 +39,23 @@
             reportWriteOutsideMM();
         }
     }
-    m.memState = MemIdle;
     if (m.ioState != IoIdle) [[unlikely]] deviceTransfer();
+    setMemStateNoDevice(MemIdle);
 }
 
 // Phase 5 after LBUS took the word of the pending read (LSRC 12): the read
 // is complete, and a device transfer may be pending as well.
 [[gnu::always_inline]] inline void completeTakenRead() {
-    MachineState& m = machine;
-    m.memState = MemIdle;
-    if (m.ioState != IoIdle) [[unlikely]] deviceTransfer();
+    if (machine.ioState != IoIdle) [[unlikely]] deviceTransfer();
+    setMemStateNoDevice(MemIdle);
 }
 
 // A read or write request: MAR := LBUS. Called directly by a step whose
-// MEMC storeCM found to be 0 (read) or 1 (write).
+// MEMC storeCM found to be 0 (read) or 1 (write), and only after the
+// transfers of the previous step are complete (no device transfer pending).
 [[gnu::always_inline]] inline void startMemoryRequest(MemState request) {
     machine.MAR = machine.LBUS;
-    machine.memState = request;
+    setMemStateNoDevice(request);
 }
 
 // This microinstruction's own request: MEMC 0 and 1 load MAR from LBUS.
@@ -59,8 +73,7 @@
 // The first half of phase 5, all of it for a microinstruction that requests
 // nothing itself: what the previous one requested, if anything.
 [[gnu::always_inline]] inline void completeTransfers() {
-    const MachineState& m = machine;
-    if (m.memState != MemIdle || m.ioState != IoIdle) completePendingTransfers();
+    if (transferStates() != transferStatesOf(MemIdle, IoIdle)) completePendingTransfers();
 }
 
 // A request of the previous microinstruction is completed whatever this one
