@@ -95,7 +95,7 @@ constexpr uint8_t microPlanOf(const MicroFields& f) {
 struct MachineState {
     // Data path.
     uint16_t R[8];
-    uint16_t PC, IR, MAR, FSR;
+    uint16_t PC, IR, FSR;
     uint16_t LBUS, RBUS, ABUS, SBUS, IOBUS;
     // The four ALU flags do not lie side by side: the compiler would pack
     // the four results into one wider store, which takes more host
@@ -117,8 +117,9 @@ struct MachineState {
     int32_t cmarStack[cmarStackLimit];
     int cmarStackDepth;
 
-    // Transfers and run control. A step tests memState and ioState as one
-    // word and writes them together (setMemStateNoDevice in transfers.h).
+    // Transfers and run control. MAR, memState and ioState lie side by
+    // side: a step reads and writes them as one word (machine/transfers.h).
+    uint16_t MAR;
     MemState memState;
     IoState ioState;
     // Raised by a halt, an error or a break point, and by the keyboard
@@ -241,15 +242,21 @@ inline uint16_t& machineWord(uint8_t place) {
 }
 inline uint8_t machineByte(uint8_t place) { return reinterpret_cast<const uint8_t*>(&machine)[place]; }
 
-// memState and ioState, side by side, as one 16-bit word: a step tests and
-// sets the two at once (machine/transfers.h).
+// memState and ioState, side by side, as one 16-bit word (the transfer
+// states); and with MAR before them, as one 32-bit word (the request word).
+// A step tests and sets them as whole words (machine/transfers.h).
 using TransferStates = uint16_t;
+using RequestWord = uint32_t;
 static_assert(offsetof(MachineState, ioState) == offsetof(MachineState, memState) + sizeof(MemState) &&
               sizeof(MemState) + sizeof(IoState) == sizeof(TransferStates));
+static_assert(offsetof(MachineState, memState) == offsetof(MachineState, MAR) + sizeof(uint16_t) &&
+              sizeof(uint16_t) + sizeof(TransferStates) == sizeof(RequestWord));
+constexpr bool littleEndianHost = std::endian::native == std::endian::little;
 constexpr TransferStates transferStatesOf(MemState memory, IoState device) {
-    constexpr unsigned shift = 8 * sizeof(MemState);
-    return std::endian::native == std::endian::little ? TransferStates(memory | device << shift)
-                                                      : TransferStates(memory << shift | device);
+    return littleEndianHost ? TransferStates(memory | device << 8) : TransferStates(memory << 8 | device);
+}
+constexpr RequestWord requestWordOf(uint16_t mar, TransferStates states) {
+    return littleEndianHost ? RequestWord(mar | RequestWord(states) << 16) : RequestWord(RequestWord(mar) << 16 | states);
 }
 inline TransferStates transferStates() {
     TransferStates states;
@@ -258,6 +265,25 @@ inline TransferStates transferStates() {
 }
 inline void setTransferStates(TransferStates states) {
     std::memcpy(reinterpret_cast<char*>(&machine) + offsetof(MachineState, memState), &states, sizeof states);
+}
+inline RequestWord requestWord() {
+    RequestWord word;
+    std::memcpy(&word, reinterpret_cast<const char*>(&machine) + offsetof(MachineState, MAR), sizeof word);
+    return word;
+}
+inline void setRequestWord(RequestWord word) {
+    std::memcpy(reinterpret_cast<char*>(&machine) + offsetof(MachineState, MAR), &word, sizeof word);
+}
+// MAR when exactly `states` are pending, or else a number not below
+// memoryWords: so one compare tells whether a request is pending as
+// `states` say and MAR lies within MM.
+inline uint32_t marWithin(TransferStates states) {
+    const RequestWord word = requestWord();
+    if constexpr (littleEndianHost) {
+        return word - requestWordOf(0, states);   // MAR, or beyond 0xFFFF
+    } else {
+        return (word & 0xFFFFu) == states ? word >> 16 : uint32_t(memoryWords);
+    }
 }
 
 // Stores a CM word with its decoded form and its step kind (fast_step.h).

@@ -13,16 +13,19 @@
 // A write request whose MAR lies outside MM: error 3, nothing stored.
 [[gnu::cold, gnu::noinline]] void reportWriteOutsideMM();
 
-// memState and ioState lie side by side, and a step tests the two at once
-// (completeTransfers), with one 16-bit load (transferStates). A load that
-// spans a narrower store still on its way to the host's cache cannot take
-// its value from that store: it waits until the store has reached the
-// cache, a dozen host cycles or more, and in a microprogram that reads and
-// writes MM that came at nearly every step. So a step writes the two bytes
-// together: it changes memState only once the pending transfers are
-// complete, when no device transfer is pending, and stores IoIdle with it.
-// (A device transfer, started by a special function, still stores ioState
-// alone: that is rare.)
+// MAR, memState and ioState lie side by side (machine_state.h), and a step
+// reads them as one word: the two states as one 16-bit word to see whether
+// anything is pending, and MAR with them as one 32-bit word to see in one
+// compare whether a read or a write is pending alone with MAR within MM
+// (marWithin). A load that spans a narrower store still on its way to the
+// host's cache cannot take its value from that store: it waits until the
+// store has reached the cache, a dozen host cycles or more, which in a
+// microprogram that reads and writes MM came at nearly every step. So a
+// step writes them as whole words too: it changes memState only once the
+// pending transfers are complete, when no device transfer is pending, and
+// stores IoIdle with it; a request stores MAR and both states at once. (A
+// device transfer, started by a special function, and the Change command
+// still store a part alone: they are rare.)
 [[gnu::always_inline]] inline void setMemStateNoDevice(MemState state) {
     setTransferStates(transferStatesOf(state, IoIdle));
 }
@@ -51,11 +54,10 @@
 }
 
 // A read or write request: MAR := LBUS. Called directly by a step whose
-// MEMC storeCM found to be 0 (read) or 1 (write), and only after the
+// MEMC storeCM found to be 0 (read) or 1 (write); as every request, once the
 // transfers of the previous step are complete (no device transfer pending).
 [[gnu::always_inline]] inline void startMemoryRequest(MemState request) {
-    machine.MAR = machine.LBUS;
-    setMemStateNoDevice(request);
+    setRequestWord(requestWordOf(machine.LBUS, transferStatesOf(request, IoIdle)));
 }
 
 // This microinstruction's own request: MEMC 0 and 1 load MAR from LBUS.
@@ -70,10 +72,23 @@
     startMemoryRequest(control == MemcRead ? MemRead : MemWrite);
 }
 
+// completePendingTransfers, called: for what is rare in a run, anything
+// pending but a write alone within MM.
+[[gnu::cold, gnu::noinline]] void completeOtherTransfers();
+
 // The first half of phase 5, all of it for a microinstruction that requests
-// nothing itself: what the previous one requested, if anything.
+// nothing itself: what the previous one requested, if anything. Mostly that
+// is nothing, or a write alone within MM, which is done here.
 [[gnu::always_inline]] inline void completeTransfers() {
-    if (transferStates() != transferStatesOf(MemIdle, IoIdle)) completePendingTransfers();
+    MachineState& m = machine;
+    if (transferStates() == transferStatesOf(MemIdle, IoIdle)) return;
+    const uint32_t address = marWithin(transferStatesOf(MemWrite, IoIdle));
+    if (address < uint32_t(memoryWords)) [[likely]] {
+        m.MM[address] = m.LBUS;
+        setMemStateNoDevice(MemIdle);
+    } else {
+        completeOtherTransfers();
+    }
 }
 
 // A request of the previous microinstruction is completed whatever this one
