@@ -46,6 +46,7 @@
 
 #include "machine/cycle.h"
 #include "machine/machine_state.h"
+#include "machine/step_plan.h"
 #include "machine/micro_codes.h"
 
 // How a step runs a microinstruction. StepPhases: each phase looks at its
@@ -180,7 +181,7 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
     }
     driveRbusPlain(f);                    // 4
     if constexpr (fromMemory) {           // 5: the read LBUS took is complete
-        setMemStateNoDevice(MemIdle);
+        clearTransferStates();
         if constexpr (sequence == Any) requestMemory();
     } else if constexpr (sequence == Any) {
         transferPhase();

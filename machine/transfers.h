@@ -3,11 +3,15 @@
 // SBUS; and the special functions that change C and the IR register fields.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/io_devices.h"
 #include "machine/ir_fields.h"
 #include "machine/machine_state.h"
+#include "machine/step_plan.h"
 #include "machine/micro_codes.h"
 
 // A write request whose MAR lies outside MM: error 3, nothing stored.
@@ -26,9 +30,52 @@
 // stores IoIdle with it; a request stores MAR and both states at once. (A
 // device transfer, started by a special function, and the Change command
 // still store a part alone: they are rare.)
-[[gnu::always_inline]] inline void setMemStateNoDevice(MemState state) {
-    setTransferStates(transferStatesOf(state, IoIdle));
+
+// memState and ioState as one 16-bit word (the transfer states), and MAR
+// with them as one 32-bit word (the request word).
+using TransferStates = uint16_t;
+using RequestWord = uint32_t;
+static_assert(offsetof(MachineState, ioState) == offsetof(MachineState, memState) + sizeof(MemState) &&
+              sizeof(MemState) + sizeof(IoState) == sizeof(TransferStates));
+static_assert(offsetof(MachineState, memState) == offsetof(MachineState, MAR) + sizeof(uint16_t) &&
+              sizeof(uint16_t) + sizeof(TransferStates) == sizeof(RequestWord));
+constexpr bool littleEndianHost = std::endian::native == std::endian::little;
+constexpr TransferStates transferStatesOf(MemState memory, IoState device) {
+    return littleEndianHost ? TransferStates(memory | device << 8) : TransferStates(memory << 8 | device);
 }
+constexpr RequestWord requestWordOf(uint16_t mar, TransferStates states) {
+    return littleEndianHost ? RequestWord(mar | RequestWord(states) << 16) : RequestWord(RequestWord(mar) << 16 | states);
+}
+inline TransferStates transferStates() {
+    TransferStates states;
+    std::memcpy(&states, reinterpret_cast<const char*>(&machine) + offsetof(MachineState, memState), sizeof states);
+    return states;
+}
+inline void setTransferStates(TransferStates states) {
+    std::memcpy(reinterpret_cast<char*>(&machine) + offsetof(MachineState, memState), &states, sizeof states);
+}
+inline RequestWord requestWord() {
+    RequestWord word;
+    std::memcpy(&word, reinterpret_cast<const char*>(&machine) + offsetof(MachineState, MAR), sizeof word);
+    return word;
+}
+inline void setRequestWord(RequestWord word) {
+    std::memcpy(reinterpret_cast<char*>(&machine) + offsetof(MachineState, MAR), &word, sizeof word);
+}
+// MAR when exactly `states` are pending, or else a number not below
+// memoryWords: so one compare tells whether a request is pending as
+// `states` say and MAR lies within MM.
+inline uint32_t marWithin(TransferStates states) {
+    const RequestWord word = requestWord();
+    if constexpr (littleEndianHost) {
+        return word - requestWordOf(0, states);   // MAR, or beyond 0xFFFF
+    } else {
+        return (word & 0xFFFFu) == states ? word >> 16 : uint32_t(memoryWords);
+    }
+}
+
+// The transfer states once what was pending is complete: nothing pending.
+[[gnu::always_inline]] inline void clearTransferStates() { setTransferStates(transferStatesOf(MemIdle, IoIdle)); }
 
 // Completes the memory request and the device transfer of the previous
 // microinstruction. A read needs nothing more here: its word was taken in
@@ -43,14 +90,14 @@
         }
     }
     if (m.ioState != IoIdle) [[unlikely]] deviceTransfer();
-    setMemStateNoDevice(MemIdle);
+    clearTransferStates();
 }
 
 // Phase 5 after LBUS took the word of the pending read (LSRC 12): the read
 // is complete, and a device transfer may be pending as well.
 [[gnu::always_inline]] inline void completeTakenRead() {
     if (machine.ioState != IoIdle) [[unlikely]] deviceTransfer();
-    setMemStateNoDevice(MemIdle);
+    clearTransferStates();
 }
 
 // A read or write request: MAR := LBUS. Called directly by a step whose
@@ -85,7 +132,7 @@
     const uint32_t address = marWithin(transferStatesOf(MemWrite, IoIdle));
     if (address < uint32_t(memoryWords)) [[likely]] {
         m.MM[address] = m.LBUS;
-        setMemStateNoDevice(MemIdle);
+        clearTransferStates();
     } else {
         completeOtherTransfers();
     }
