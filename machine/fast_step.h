@@ -35,7 +35,7 @@
 //   phase 4 takes RBUS from a register, ADRS or the zero word, none of
 //   which a completion changes, and reports nothing.
 // - MAR, memState and ioState form one 32-bit word, and the two states one
-//   16-bit word (static_asserts in machine_state.h); each request stores
+//   16-bit word (static_asserts in transfers.h); each request stores
 //   all three, each completion both states (machine/transfers.h).
 // - A step of any kind leaves the machine as the nine phases do, and both as
 //   the reference step of the tests does (tests/engine_reference_test.cpp).
