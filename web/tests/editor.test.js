@@ -245,7 +245,7 @@ const lineOf = (text, part) => text.split('\n').findIndex((line) => line.include
 
 test('the editor highlights the language from the assembler\'s words, and marks unsaved changes', async () => {
   await page.selectOption('#editor-open', 'isa.asm');
-  await page.waitForSelector('.editor-tab[data-name="isa.asm"][aria-selected="true"]');
+  await page.waitForSelector('.editor-tab[data-name="isa.asm"][aria-current="true"]');
   // The words arrive from the worker; the microcode is below the
   // declarations of the instruction set.
   await page.waitForFunction(() => window.torix5.editor.highlighted(), null, { timeout: 30000 });
