@@ -6,25 +6,18 @@
 //   VIEW=hidden node web/bench-page.js  (the view hidden)
 'use strict';
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
+const harness = require('./tests/harness.js');
 
 const root = path.resolve(__dirname, '..');
 const site = path.join(root, 'build-web');
 const steps = 50135043;
-const staticServer = require('./tests/static-server.js');
 
 (async () => {
-  const server = await staticServer.serve(site);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'torix5-bench-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium', headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
-  const page = context.pages()[0] || await context.newPage();
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  const server = await harness.serve(site);
+  const browser = await harness.launch();
+  const page = await browser.firstPage();
+  await page.goto(server.url);
   await page.waitForFunction(() => window.torix5 && window.torix5.waits() > 0);
   // VIEW=hidden: the data-path view hidden (the program makes no pictures).
   if (process.env.VIEW === 'hidden') await page.click('#datapath-toggle');
@@ -60,7 +53,6 @@ const staticServer = require('./tests/static-server.js');
   if (!/STEPS USED/.test(screen)) throw new Error('the run did not end as expected');
   rates.sort((a, b) => a - b);
   console.log(`page: median ${(rates[Math.floor(rates.length / 2)] / 1e6).toFixed(1)} M steps/s`);
-  await context.close();
+  await browser.close();
   server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
 })().catch((error) => { console.error(error); process.exit(1); });

@@ -13,18 +13,16 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import harness from '../tests/harness.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const webDir = path.resolve(here, '..');
 const sourceDir = path.resolve(webDir, '..');
 const buildDir = path.resolve(process.env.TORIX5_BUILD_DIR ?? path.join(sourceDir, 'build'));
 const screens = path.join(buildDir, 'datapath-screens');
-const browserPath = process.env.TORIX5_CHROMIUM ?? '/usr/bin/chromium';
 
 const REGISTER_HEADER = 'CMAR MAR  C   PC   IR  ZNCOCT FSR  R0   R1   R2   R3   R4   R5   R6   R7  ';
 const BUS_HEADER = 'LBUS RBUS ABUS SBUS IOBUS';
@@ -54,7 +52,6 @@ let workDir;
 let hello;   // recorded pictures
 let loop;
 let server;
-let baseUrl;
 let browser;
 
 function record(name, session) {
@@ -79,28 +76,10 @@ before(async () => {
   loop = record('loop', loopSession());
   fs.mkdirSync(screens, { recursive: true });
 
-  // web/ and the recordings, from a local server.
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.json': 'application/json' };
-  server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://localhost');
-    const file = url.pathname.startsWith('/recorded/')
-      ? path.join(workDir, path.basename(url.pathname))
-      : path.join(webDir, path.normalize(url.pathname).replace(/^[/\\.]+/, ''));
-    if (!file.startsWith(webDir) && !file.startsWith(workDir)) { response.writeHead(403).end(); return; }
-    fs.readFile(file, (error, data) => {
-      if (error) { response.writeHead(404).end(); return; }
-      response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream' }).end(data);
-    });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  baseUrl = `http://127.0.0.1:${server.address().port}`;
-  // The system's Chromium (no browser download), with a fresh profile of
-  // its own (launch makes one), and nothing that would reach the network.
-  browser = await chromium.launch({
-    executablePath: browserPath,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  // web/ and the recordings, from the tests' static server, and chromium
+  // (web/tests/harness.js).
+  server = await harness.serve(webDir, { '/recorded/': workDir });
+  browser = await harness.launch();
 });
 
 after(async () => {
@@ -110,10 +89,11 @@ after(async () => {
 });
 
 async function openPreview(name) {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 1100 } });
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1400, height: 1100 });
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(`${baseUrl}/datapath-preview.html?snapshots=/recorded/${name}.json`);
+  await page.goto(`${server.url}datapath-preview.html?snapshots=/recorded/${name}.json`);
   await page.waitForSelector('body[data-ready="1"]');
   return { page, errors };
 }

@@ -11,46 +11,33 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
+const harness = require('./harness.js');
 
 const root = path.resolve(__dirname, '..', '..');
 const site = path.join(root, 'build-web');
 const screens = path.join(root, 'build', 'datapath-screens');
-const staticServer = require('./static-server.js');
-const browserPath = process.env.TORIX5_CHROMIUM || '/usr/bin/chromium';
 
 const REGISTER_HEADER = 'CMAR MAR  C   PC   IR  ZNCOCT FSR  R0   R1   R2   R3   R4   R5   R6   R7';
 const BUS_HEADER = 'LBUS RBUS ABUS SBUS IOBUS';
 
-const serve = () => staticServer.serve(site);
-
 let server;
-let context;
+let browser;
 let page;
-let profile;
-const pageErrors = [];
+let pageErrors = [];
 
 before(async () => {
   fs.mkdirSync(screens, { recursive: true });
-  server = await serve();
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'torix5-chromium-'));
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: browserPath,
-    headless: true,
-    viewport: { width: 1400, height: 1000 },
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
-  page = context.pages()[0] || await context.newPage();
-  page.on('pageerror', (error) => { pageErrors.push(String(error)); });
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  server = await harness.serve(site);
+  browser = await harness.launch({ viewport: { width: 1400, height: 1000 } });
+  pageErrors = browser.pageErrors;
+  page = await browser.firstPage();
+  await page.goto(server.url);
   await waitForPrompt();
 });
 
 after(async () => {
-  if (context) await context.close();
+  if (browser) await browser.close();
   if (server) server.close();
-  if (profile) fs.rmSync(profile, { recursive: true, force: true });
 });
 
 const screen = () => page.evaluate(() => window.torix5.screen());

@@ -1,58 +1,42 @@
 // End-to-end tests of the web edition's page in a real browser: Debian's
 // chromium, headless, driven by playwright-core, against the built page
-// (build-web/) served from 127.0.0.1 by a small static server of this file.
+// (build-web/) served from 127.0.0.1 by the tests' static server (harness.js).
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
+const harness = require('./harness.js');
 
 const root = path.resolve(__dirname, '..', '..');
 const site = path.join(root, 'build-web');
-const staticServer = require('./static-server.js');
-const browserPath = process.env.TORIX5_CHROMIUM || '/usr/bin/chromium';
 
 // CM 000 and 001 do nothing, 002 jumps back to 000: a run that never ends.
 const endlessLoop = 'CM\r\n000  FFFFFFFE00\r\n001  FFFFFFFE00\r\n002  FFFFF01E00\r\n';
-
-const serve = () => staticServer.serve(site);
 
 let server;
 let browser;
 let context;
 let page;
 let base;
-let profile;
 let downloads;
+let pageErrors = [];
 
 before(async () => {
-  server = await serve();
-  base = `http://127.0.0.1:${server.address().port}/`;
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'torix5-chromium-'));
-  downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'torix5-downloads-'));
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: browserPath,
-    headless: true,
-    acceptDownloads: true,
-    downloadsPath: downloads,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
-  page = context.pages()[0] || await context.newPage();
-  page.on('pageerror', (error) => { pageErrors.push(String(error)); });
+  server = await harness.serve(site);
+  base = server.url;
+  browser = await harness.launch({ acceptDownloads: true });
+  ({ context, downloads, pageErrors } = browser);
+  page = await browser.firstPage();
   await page.goto(base);
   await waitForScreen('>>');
 });
 
 after(async () => {
-  if (context) await context.close();
+  if (browser) await browser.close();
   if (server) server.close();
-  for (const dir of [profile, downloads]) if (dir) fs.rmSync(dir, { recursive: true, force: true });
 });
 
-const pageErrors = [];
 const screen = () => page.evaluate(() => window.torix5.screen());
 const count = (text, part) => text.split(part).length - 1;
 
@@ -178,11 +162,14 @@ async function stopEndlessRun(stop, label) {
     };
     setTimeout(tick, 10);
   }));
-  assert.ok(worstDelay < 250, `${label}: a 10 ms timer was late by ${worstDelay} ms while running`);
-  assert.strictEqual(count(await screen(), ' CPU HALT !'), halts, `${label}: the run is still going`);
+  const haltsWhileRunning = count(await screen(), ' CPU HALT !');
+  // Stopped before anything is asserted, so that a failure here leaves no run
+  // going under the tests that follow.
   const started = Date.now();
   const measured = await stop(halts);
   await waitForScreen(' CPU HALT !', halts + 1, 5000);
+  assert.ok(worstDelay < 250, `${label}: a 10 ms timer was late by ${worstDelay} ms while running`);
+  assert.strictEqual(haltsWhileRunning, halts, `${label}: the run was still going`);
   const took = measured !== undefined ? measured : Date.now() - started;
   const text = await screen();
   assert.match(text.slice(-300), / CPU HALT !\n +\d+ STEPS USED\n>>/);
@@ -331,10 +318,11 @@ test('a trace run listing every step of an endless loop keeps the page responsiv
     setTimeout(tick, 10);
   }));
   console.log(`# trace run listing every step: a 10 ms timer was at most ${worstDelay.toFixed(0)} ms late`);
-  assert.ok(worstDelay < 1000, `a 10 ms timer was late by ${worstDelay} ms while the listing ran`);
-  assert.strictEqual(await page.evaluate(() => window.torix5.waits()), waits, 'the trace run is still going');
+  const waitsWhileRunning = await page.evaluate(() => window.torix5.waits());
   await page.click('#stop');
   await page.waitForFunction((n) => window.torix5.waits() > n, waits, { timeout: 10000 });
+  assert.ok(worstDelay < 1000, `a 10 ms timer was late by ${worstDelay} ms while the listing ran`);
+  assert.strictEqual(waitsWhileRunning, waits, 'the trace run was still going');
   // The terminal shows the closing lines once it has taken in what came before.
   await page.waitForFunction(() => / CPU HALT !\n +\d+ STEPS USED\n  T\?$/.test(window.torix5.screen().trimEnd()), null, { timeout: 60000 });
   await typeLines(['.', 'M']);

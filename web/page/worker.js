@@ -1,10 +1,12 @@
 // Runs the simulator's page module (torix5-page.js) in a Worker, so that the
 // page never waits on it. The page sends the operator's lines, Stop and the
-// folder's changes as messages; the program's output, the files it writes,
-// the live view and its state come back as messages.
-'use strict';
+// folder's changes; the program's output, the files it writes, the
+// pictures for the data-path view and its state go back (messages.js).
+import { toWorker, toPage, poster, receiver } from './messages.js';
+
 importScripts('torix5-page.js');
 
+const post = poster(toPage, self, 'worker');
 const folder = '/work';
 let program = null;            // the module object, once started
 const lines = [];              // lines typed ahead: Uint8Array, or null for end of input
@@ -19,7 +21,11 @@ const channel = new MessageChannel();
 const pauseResolvers = [];
 channel.port1.onmessage = () => { const resume = pauseResolvers.shift(); if (resume) resume(); };
 
-function post(message, transfer) { postMessage(message, transfer || []); }
+function equalBytes(a, b) {
+  if (!a || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  return true;
+}
 
 // Sends every file of the folder that changed since the last call, and the
 // names of the ones that are gone.
@@ -43,26 +49,20 @@ function syncFiles() {
       continue;
     }
     known.set(name, { stamp, size: bytes.length, bytes });
-    post({ type: 'file', name, bytes: bytes.slice() });
+    post('file', { name, bytes: bytes.slice() });
   }
   for (const name of [...known.keys()]) {
-    if (!seen.has(name)) { known.delete(name); post({ type: 'gone', name }); }
+    if (!seen.has(name)) { known.delete(name); post('gone', { name }); }
   }
 }
 
-function equalBytes(a, b) {
-  if (!a || a.length !== b.length) return false;
-  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
-  return true;
-}
-
-// The live view's data, when the module has it and the page shows the view.
+// The data-path view's picture, when the module has it and the page shows
+// the view.
 let viewShown = false;
 function sendView() {
   if (!viewShown || !program || typeof program._torix5_view_json !== 'function') return;
   try {
-    const text = program.UTF8ToString(program._torix5_view_json());
-    post({ type: 'view', json: text });
+    post('view', { json: program.UTF8ToString(program._torix5_view_json()) });
   } catch (e) { /* a view that cannot be formed is left out */ }
 }
 
@@ -79,18 +79,19 @@ const outputAhead = 256 * 1024;
 let unshown = 0;
 let shownWaiter = null;
 
+// What the module's console binding (web_console.cpp) calls.
 const host = {
   write(bytes) {
     unshown += bytes.length;
-    post({ type: 'out', bytes }, [bytes.buffer]);
+    post('out', { bytes }, [bytes.buffer]);
   },
   async nextLine() {
     sendNow();
     if (lines.length === 0) {
-      post({ type: 'waiting' });
+      post('waiting');
       while (lines.length === 0) await new Promise((resolve) => { lineWaiter = resolve; });
     }
-    post({ type: 'busy' });
+    post('busy');
     return lines.shift();
   },
   async pause() {
@@ -100,7 +101,7 @@ const host = {
   },
   ended() {
     sendNow();
-    post({ type: 'ended' });
+    post('ended');
   },
 };
 
@@ -111,8 +112,8 @@ function wake() {
 function start(files) {
   const moduleArg = {
     torix5Host: host,
-    print: (text) => post({ type: 'log', text }),
-    printErr: (text) => post({ type: 'log', text }),
+    print: (text) => post('log', { text }),
+    printErr: (text) => post('log', { text }),
     preRun: [() => {
       const FS = moduleArg.FS;
       FS.mkdir(folder);
@@ -131,36 +132,32 @@ function start(files) {
       }
     }],
   };
-  createTorix5(moduleArg).catch((error) => post({ type: 'failed', text: String(error) }));
+  // createTorix5 is the module's factory, from torix5-page.js.
+  createTorix5(moduleArg).catch((error) => post('failed', { text: String(error) }));
 }
 
-onmessage = (event) => {
-  const message = event.data;
-  switch (message.type) {
-    case 'start': start(message.files); break;
-    case 'line': lines.push(message.bytes); wake(); break;
-    case 'eof': lines.push(null); wake(); break;
-    case 'shown':
-      unshown -= message.size;
-      if (shownWaiter && unshown <= outputAhead) { const resume = shownWaiter; shownWaiter = null; resume(); }
-      break;
-    case 'view-shown':
-      viewShown = Boolean(message.shown);
-      if (viewShown && lineWaiter) sendView();     // the picture at the prompt, at once
-      break;
-    case 'interrupt': if (program && program._torix5_web_interrupt) program._torix5_web_interrupt(); break;
-    case 'put':
-      if (program) {
-        program.FS.writeFile(folder + '/' + message.name, message.bytes);
-        const path = folder + '/' + message.name;
-        known.set(message.name, { stamp: program.FS.stat(path).mtime.getTime(), size: message.bytes.length, bytes: message.bytes });
-      }
-      break;
-    case 'delete':
-      if (program) {
-        try { program.FS.unlink(folder + '/' + message.name); } catch (e) { /* already gone */ }
-        known.delete(message.name);
-      }
-      break;
-  }
-};
+self.onmessage = receiver(toWorker, {
+  start({ files }) { start(files); },
+  line({ bytes }) { lines.push(bytes); wake(); },
+  eof() { lines.push(null); wake(); },
+  shown({ size }) {
+    unshown -= size;
+    if (shownWaiter && unshown <= outputAhead) { const resume = shownWaiter; shownWaiter = null; resume(); }
+  },
+  'view-shown'({ shown }) {
+    viewShown = Boolean(shown);
+    if (viewShown && lineWaiter) sendView();     // the picture at the prompt, at once
+  },
+  interrupt() { if (program && program._torix5_web_interrupt) program._torix5_web_interrupt(); },
+  put({ name, bytes }) {
+    if (!program) return;
+    const path = folder + '/' + name;
+    program.FS.writeFile(path, bytes);
+    known.set(name, { stamp: program.FS.stat(path).mtime.getTime(), size: bytes.length, bytes });
+  },
+  delete({ name }) {
+    if (!program) return;
+    try { program.FS.unlink(folder + '/' + name); } catch (e) { /* already gone */ }
+    known.delete(name);
+  },
+}, 'worker');

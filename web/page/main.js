@@ -1,0 +1,60 @@
+// The page of the TORIX-5 web edition: a terminal on the simulator's
+// console, the simulator's working folder (kept in the browser), its
+// printer, the data-path view and the Stop button. The simulator itself runs
+// in a Worker (worker.js); the page passes bytes and files to and fro.
+//
+// This file only puts the page together. Each part is a module of its own
+// and gets what it needs from `page`: the folder, the program (the worker
+// link), the terminal and `api` (window.torix5). A new panel is a module
+// exporting mount(page), called below in the order of the page.
+import '@xterm/xterm/css/xterm.css';
+import '../style.css';
+import { createTerminal } from './terminal.js';
+import { createFolder, fetchStartingFiles } from './folder.js';
+import { createProgram } from './program.js';
+import { mountFilesPanel } from './files-panel.js';
+import { mountPrinterPanel } from './printer-panel.js';
+import { mountManuals } from './manuals.js';
+import { mountView } from './view.js';
+import { notice } from './notice.js';
+
+const terminal = createTerminal(document.getElementById('terminal'));
+const folder = createFolder();
+const program = createProgram({ folder, terminal });
+terminal.on({
+  line: (text) => program.sendLine(text),
+  interrupt: () => program.interrupt(),
+  endInput: () => program.endInput(),
+});
+document.getElementById('stop').addEventListener('click', () => { program.interrupt(); terminal.focus(); });
+
+// For scripts of the page (the data-path view, tests); web/README.md
+// describes it.
+const api = {
+  typeLine: (text) => terminal.typeLine(text),
+  stop: () => program.interrupt(),
+  screen: () => terminal.screen(),
+  waits: () => program.waits(),
+  files: () => folder.names(),
+  file: (name) => folder.get(name),
+  atPrompt: () => program.atPrompt(),
+  showView: (shown) => program.showView(shown),
+};
+window.torix5 = api;
+
+const page = { folder, program, terminal, api };
+mountManuals(page);
+mountFilesPanel(page);
+mountPrinterPanel(page);
+mountView(page);
+
+(async () => {
+  let starting = [];
+  try {
+    starting = await fetchStartingFiles();
+  } catch (e) {
+    notice('The starting files could not be fetched: ' + e.message);
+  }
+  await folder.load(starting);
+  program.start();
+})();

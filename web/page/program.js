@@ -1,0 +1,108 @@
+// The link to the program, which runs in a Worker (worker.js): starts it on
+// the folder, passes typed lines, Stop and the page's changes of the folder
+// to it, and takes its output, the files it writes, its pictures for the
+// data-path view and its state from it (the messages of messages.js).
+//
+// It also tells whether the program waits at its ">>" prompt: it asked for
+// a line, its output ends with ">>", and no line has been sent since. The
+// 'torix5-state' event of window says when that changes.
+import { toWorker, toPage, poster, receiver } from './messages.js';
+import { bytesToText, textToBytes } from './bytes.js';
+import { notice, setState } from './notice.js';
+
+// Output is written to the terminal in pieces of this size, so that its
+// parsing leaves room for the page's other events; the program hears when
+// each piece has been shown.
+const outputPiece = 16 * 1024;
+
+export function createProgram({ folder, terminal }) {
+  let worker = null;
+  let post = null;
+  let ended = false;
+  let linesAwaited = 0;        // how many times the program waited for a line
+  let viewShown = false;
+  let outputTail = '';         // the last two characters of the output
+  let atPrompt = false;
+
+  function setAtPrompt(value) {
+    if (atPrompt === value) return;
+    atPrompt = value;
+    window.dispatchEvent(new CustomEvent('torix5-state'));
+  }
+
+  function handlers(from, send) {
+    return {
+      out({ bytes }) {
+        if (bytes.length > 0) outputTail = (outputTail + String.fromCharCode(...bytes.subarray(-2))).slice(-2);
+        for (let at = 0; at < bytes.length; at += outputPiece) {
+          const piece = bytes.subarray(at, at + outputPiece);
+          terminal.write(bytesToText(piece), () => { if (from === worker) send('shown', { size: piece.length }); });
+        }
+      },
+      file({ name, bytes }) { folder.put(name, bytes, 'program'); },
+      gone({ name }) { folder.remove(name, 'program'); },
+      waiting() {
+        ++linesAwaited;
+        setState('waiting for a line');
+        setAtPrompt(outputTail === '>>');
+      },
+      busy() { setState('working'); setAtPrompt(false); },
+      view({ json }) {
+        let detail;
+        try { detail = JSON.parse(json); } catch (e) { return; }   // not JSON: left out
+        window.dispatchEvent(new CustomEvent('torix5-view', { detail }));
+      },
+      ended() {
+        setAtPrompt(false);
+        ended = true;
+        from.terminate();
+        worker = null;
+        post = null;
+        setState('ended');
+        terminal.write('\r\n[The session has ended. Press Enter for a new one.]\r\n');
+      },
+      failed({ text }) { notice('The simulator could not start: ' + text); },
+      log({ text }) { console.log(text); },
+    };
+  }
+
+  function start() {
+    ended = false;
+    const started = new Worker('worker.js');
+    const send = poster(toWorker, started, 'page');
+    started.onmessage = receiver(toPage, handlers(started, send), 'page');
+    started.onerror = (event) => notice('The simulator stopped: ' + event.message);
+    worker = started;
+    post = send;
+    post('start', { files: folder.entries() });
+    post('view-shown', { shown: viewShown });
+  }
+
+  // The page's own changes of the folder reach the program's folder.
+  folder.onChange(({ name, bytes, origin }) => {
+    if (origin !== 'page' || !post) return;
+    if (bytes) post('put', { name, bytes });
+    else post('delete', { name });
+  });
+
+  return {
+    start,
+    // Sends one console line; after the end of a session, starts a new one.
+    sendLine(text) {
+      setAtPrompt(false);
+      if (ended) { start(); return; }
+      if (post) post('line', { bytes: textToBytes(text) });
+    },
+    // Stop, Ctrl-C: a run ends after its current step.
+    interrupt() { if (post) post('interrupt'); },
+    endInput() { if (post) post('eof'); },
+    waits: () => linesAwaited,
+    atPrompt: () => atPrompt && !ended,
+    // Whether the data-path view is shown: the program makes its pictures
+    // only then.
+    showView(shown) {
+      viewShown = Boolean(shown);
+      if (post) post('view-shown', { shown: viewShown });
+    },
+  };
+}
