@@ -122,7 +122,7 @@ void putProgressOf(const StepCounter& counter) {
 // console that is a pipe or a file. Runs one slice of at most `slice` steps;
 // true when the slice's end alone stopped it.
 template <bool checkBreaks>
-[[gnu::aligned(64)]] bool runEveryStepShown(StepCounter& runCounter, const int fullLimit, int64_t slice) {
+[[gnu::aligned(64), gnu::noinline]] bool runEveryStepShown(StepCounter& runCounter, const int fullLimit, int64_t slice) {
     StepCounter counter = runCounter;   // kept in host registers by the loop
     uint64_t address = cmarAddress();   // CMAR, kept there too
     uint64_t head = progressHead(counter.stepCount);
@@ -193,6 +193,8 @@ template <bool checkBreaks>
 // break message), so the screen looks exactly as if every text had been
 // written.
 
+using CoalescedLoop = bool (*)(int fullLimit, int64_t slice);
+
 StepCounter shownCounter;        // the counter of the running coalesced run
 bool progressPending = false;    // counted, not yet put into the console buffer
 
@@ -206,7 +208,7 @@ void putPendingProgress() {
 // One slice of a coalesced run, counting in shownCounter (the counter
 // putPendingProgress shows); true when the slice's end alone stopped it.
 template <bool checkBreaks>
-[[gnu::aligned(64)]] bool runCoalescedShown(const int fullLimit, int64_t slice) {
+[[gnu::aligned(64), gnu::noinline]] bool runCoalescedShown(const int fullLimit, int64_t slice) {
     uint64_t address = cmarAddress();   // CMAR, kept in a host register
     // The slice ends `slice` steps on; within one count of stepCount the loop
     // runs to the run's limit or to the slice's end, whichever comes first.
@@ -302,10 +304,9 @@ void runCommand() {
         progressPending = false;
         consoleBeforeOutput = putPendingProgress;
         ShowClock clock;
+        const CoalescedLoop loop = breakCheckEnabled ? runCoalescedShown<true> : runCoalescedShown<false>;
         runInSlices(
-            [&](int64_t slice) {
-                return breakCheckEnabled ? runCoalescedShown<true>(limit, slice) : runCoalescedShown<false>(limit, slice);
-            },
+            [&](int64_t slice) { return loop(limit, slice); },
             [&] {
                 if (clock.due()) {
                     putPendingProgress();
@@ -316,12 +317,8 @@ void runCommand() {
         putPendingProgress();
         counter = shownCounter;
     } else {
-        runInSlices(
-            [&](int64_t slice) {
-                return breakCheckEnabled ? runEveryStepShown<true>(counter, limit, slice)
-                                         : runEveryStepShown<false>(counter, limit, slice);
-            },
-            [] {});
+        const RunLoop loop = breakCheckEnabled ? runEveryStepShown<true> : runEveryStepShown<false>;
+        runInSlices([&](int64_t slice) { return loop(counter, limit, slice); }, [] {});
     }
     endRunInterrupts();
 

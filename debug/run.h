@@ -78,7 +78,11 @@ inline bool runGoesOn(int stepCount, int limit) { return runNotStopped() && step
 // traceSteps) start on a 64-byte boundary, [[gnu::aligned(64)]], so that
 // where their hot code falls on the host's cache lines does not depend on
 // the length of whatever code the linker happens to put before them: a
-// change elsewhere in the program cannot move them by half a line.
+// change elsewhere in the program cannot move them by half a line. Each
+// slice of a run is a call of its own (see the slices below): the loops are
+// never inlined, and their callers call them through a pointer chosen once
+// per run, since a WebAssembly optimiser inlines a function that has only
+// one caller whatever it is marked.
 template <typename Step>
 [[gnu::always_inline]] inline void runStepsToLimit(StepCounter& counter, int limit, Step step) {
     int left = limit - counter.stepCount;
@@ -103,7 +107,12 @@ template <typename Step>
 // Returning now and then also lets a just-in-time compiler replace a run
 // loop by its optimised code, which it can only do for the loop's next call
 // (the node runner's WebAssembly: a loop entered once would run to its end
-// in the first, quick translation).
+// in the first, quick translation); so the loops are functions of their own,
+// never inlined into the caller that calls them slice after slice.
+// A run loop: one slice of at most `slice` steps, counted in the counter;
+// true when the slice's end alone stopped it.
+using RunLoop = bool (*)(StepCounter& counter, int fullLimit, int64_t slice);
+
 // The slice loop of a run: `runSlice(steps)` runs at most `steps` steps and
 // returns true when it stopped for the slice's end alone (the run goes on);
 // `between()` comes between two slices, before the host is let in.

@@ -18,7 +18,7 @@ constexpr const char* savingLine = " SAVING TO DISK\n";
 // what it needs: the loop of a run that lists nothing costs one look-up per
 // step beside the step itself.
 template <bool listEveryStep, bool checkBreaks>
-[[gnu::aligned(64)]] bool traceSteps(StepCounter& runCounter, const int fullLimit, int64_t slice) {
+[[gnu::aligned(64), gnu::noinline]] bool traceSteps(StepCounter& runCounter, const int fullLimit, int64_t slice) {
     StepCounter counter = runCounter;   // kept in host registers by the loop
     uint64_t address = cmarAddress();   // CMAR, kept there too
     bool sliceEnded = false;
@@ -61,15 +61,14 @@ void traceRun() {
     // The listing of a long trace run shows on the console as it goes: the
     // output is flushed a few times a second, between two slices.
     ShowClock clock;
+    RunLoop loop;
+    if (!tracePointMode) {
+        loop = breakCheckEnabled ? traceSteps<true, true> : traceSteps<true, false>;
+    } else {
+        loop = breakCheckEnabled ? traceSteps<false, true> : traceSteps<false, false>;
+    }
     runInSlices(
-        [&](int64_t slice) {
-            if (!tracePointMode) {
-                return breakCheckEnabled ? traceSteps<true, true>(counter, limit, slice)
-                                         : traceSteps<true, false>(counter, limit, slice);
-            }
-            return breakCheckEnabled ? traceSteps<false, true>(counter, limit, slice)
-                                     : traceSteps<false, false>(counter, limit, slice);
-        },
+        [&](int64_t slice) { return loop(counter, limit, slice); },
         [&] {
             if (clock.due()) consoleFlush();
         });

@@ -191,8 +191,12 @@ TEST_F(RunSlices, RunsInOneSliceEndWhereTheyShould) {
         SCOPED_TRACE(cases[i].name);
         const Result wrapped = runCase(cases[i], largestSlice);
         EXPECT_NE(wrapped.console.find(haltLine + stepsUsedLine(0)), std::string::npos) << wrapped.console.substr(0, 300);
-        if (i < 15) EXPECT_NE(wrapped.console.find(" BREAK !! AT 005\n"), std::string::npos);
-        if (i != 14) EXPECT_EQ(progressTextsOf(wrapped.console).back(), progressText(0, i == 15 ? 2 : 1));
+        if (i < 15) {
+            EXPECT_NE(wrapped.console.find(" BREAK !! AT 005\n"), std::string::npos);
+        }
+        if (i != 14) {
+            EXPECT_EQ(progressTextsOf(wrapped.console).back(), progressText(0, i == 15 ? 2 : 1));
+        }
     }
 }
 
