@@ -88,5 +88,9 @@ export function createFolder() {
     },
 
     startingFiles: () => startingFiles,
+
+    // The lines typed at the terminal, kept with the folder (after load).
+    loadHistory: async () => (storage ? storage.loadHistory() : []),
+    keepHistory(lines) { if (storage) storage.keepHistory(lines); },
   };
 }

@@ -24,7 +24,7 @@ export const toPage = Object.freeze({
   out: 'bytes: Uint8Array: console output',
   file: 'name, bytes: Uint8Array: the program wrote a file of the folder',
   gone: 'name: the program removed a file of the folder',
-  waiting: 'the program waits for a console line',
+  waiting: 'fileName: boolean: the program waits for a console line; a file name when true',
   busy: 'the program has taken a line and works',
   view: 'json: string: a picture of the machine for the data-path view',
   ended: 'the program has ended (E, or the end of its input)',

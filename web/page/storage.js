@@ -1,7 +1,8 @@
 // The browser's keeping of the folder: IndexedDB database "torix5", one
 // record per file in its "files" store (name -> bytes), and in "meta" the
 // mark "started" once the starting files have been put there, so a folder
-// the operator emptied stays empty.
+// the operator emptied stays empty, and "history", the lines typed at the
+// terminal.
 //
 // Every function here resolves, whatever the browser does: a refused or
 // full storage is reported through `failed(error, what)` and the page goes
@@ -57,5 +58,8 @@ export async function openStorage(failed) {
       }).then((files) => files || null);
     },
     markStarted: () => guarded('the folder', () => request(db, 'meta', 'readwrite', (s) => s.put(true, 'started'))),
+    // The lines typed at the terminal, kept with the folder.
+    keepHistory: (lines) => guarded('the history of typed lines', () => request(db, 'meta', 'readwrite', (s) => s.put(lines, 'history'))),
+    loadHistory: async () => (await guarded('the history of typed lines', () => request(db, 'meta', 'readonly', (s) => s.get('history')))) || [],
   };
 }
