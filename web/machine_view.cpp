@@ -2,10 +2,15 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string_view>
+#include <system_error>
 
+#include "asm/assembler.h"
 #include "asm/disassembler.h"
+#include "asm/instruction_set.h"
 #include "asm/micro_syntax.h"
 #include "console/hex.h"
 #include "console/register_table.h"
@@ -369,7 +374,148 @@ int windowStart(int center, int before, int size) {
 constexpr int cmWindow = 16;
 constexpr int mmWindow = 12;
 
-void mmWindowJson(Json& j, std::string_view name, unsigned center) {
+// The loaded microprogram's source: of the working folder's files whose
+// names end in ".asm", those that assemble without errors into a CM image
+// whose every word is in CM now (however they came there), the one with the
+// most words, then the first by name. A source edited since its words were
+// loaded no longer counts. Each file is read at every look and assembled
+// again only when its bytes changed.
+struct FolderSource {
+    std::string text;
+    AssemblyResult assembly;
+};
+std::map<std::string, FolderSource> folderSources;
+
+bool wholeInCM(const AssemblyResult& a) {
+    if (!a.errors.empty() || a.image.isMM || a.image.words.empty()) return false;
+    for (const auto& [address, word] : a.image.words) {
+        if (address >= unsigned(memoryWords) || machine.CM[address] != word) return false;
+    }
+    return true;
+}
+
+const AssemblyResult* loadedMicroprogramSource(std::string& name) {
+    std::map<std::string, FolderSource> now;
+    const AssemblyResult* best = nullptr;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError)) continue;
+        const std::string file = entry.path().filename().string();
+        if (file.size() <= 4 || !file.ends_with(".asm")) continue;
+        std::string bytes;
+        if (!readSourceFile(file, bytes)) continue;
+        auto before = folderSources.find(file);
+        FolderSource& source = now[file];
+        if (before != folderSources.end() && before->second.text == bytes) {
+            source = std::move(before->second);
+        } else {
+            source.assembly = assembleSource(bytes, file);
+            source.text = std::move(bytes);
+        }
+    }
+    folderSources = std::move(now);
+    // The map is in name order: a later source wins on more words only.
+    for (const auto& [file, source] : folderSources) {
+        if (!wholeInCM(source.assembly)) continue;
+        if (best == nullptr || source.assembly.image.words.size() > best->image.words.size()) {
+            best = &source.assembly;
+            name = file;
+        }
+    }
+    return best;
+}
+
+// Main memory and IR read in the instruction set of the loaded microprogram
+// (none when its source declares none).
+struct ProgramView {
+    const InstructionSet* set = nullptr;
+    std::string source;                     // the microprogram source that declares it
+    std::vector<uint16_t> words;            // MM
+    std::vector<DecodedWord> decoded;       // what each word of MM is (empty without a set)
+    const InstructionDecl* current = nullptr;   // the instruction in IR
+    int currentAddress = -1;                // where it stands in MM, when the state tells
+
+    std::string instructionAt(int address) const {
+        if (set == nullptr || decoded[size_t(address)].decl == nullptr) return "";
+        const InstructionDecl& d = *decoded[size_t(address)].decl;
+        const uint16_t second = d.words == 2 && address + 1 < memoryWords ? words[size_t(address) + 1] : 0;
+        return instructionText(*set, d, words[size_t(address)], second);
+    }
+};
+
+// MM read as instructions, from address 0 on with `starts` beginning
+// instructions. The last reading is kept: between two pictures MM and the
+// anchors seldom change, and reading all of MM again costs more than the
+// rest of the picture.
+const std::vector<DecodedWord>& decodedMemory(const std::shared_ptr<const InstructionSet>& set,
+                                              const std::vector<uint16_t>& words, const std::vector<unsigned>& starts) {
+    static std::shared_ptr<const InstructionSet> lastSet;   // held, so no other set takes its place
+    static std::vector<uint16_t> lastWords;
+    static std::vector<unsigned> lastStarts;
+    static std::vector<DecodedWord> last;
+    if (set != lastSet || words != lastWords || starts != lastStarts) {
+        last = decodeMemory(*set, words, std::vector<bool>(words.size(), true), starts);
+        lastSet = set;
+        lastWords = words;
+        lastStarts = starts;
+    }
+    return last;
+}
+
+// The instruction in IR came from MM at PC - 1 (PC went past it in the
+// fetch) or, for one of two words, PC - 2 (its second word read too). MM is
+// read from address 0 on, with that address and PC beginning instructions,
+// unless PC stands on the second word of the instruction in IR.
+ProgramView programView() {
+    ProgramView v;
+    std::string source;
+    const AssemblyResult* loaded = loadedMicroprogramSource(source);
+    if (loaded == nullptr || !loaded->instructionSet) return v;
+    v.set = loaded->instructionSet.get();
+    v.source = source;
+    const MachineState& m = machine;
+    v.words.assign(m.MM, m.MM + memoryWords);
+    v.current = decodeFirstWord(*v.set, m.IR);
+    const int pc = int(m.PC);
+    if (v.current != nullptr) {
+        for (int back = 1; back <= v.current->words && v.currentAddress < 0; ++back) {
+            const int at = pc - back;
+            if (at >= 0 && at < memoryWords && m.MM[at] == m.IR && at + v.current->words <= memoryWords) {
+                v.currentAddress = at;
+            }
+        }
+    }
+    std::vector<unsigned> starts;
+    if (v.currentAddress >= 0) starts.push_back(unsigned(v.currentAddress));
+    const bool pcInsideCurrent = v.currentAddress >= 0 && pc < v.currentAddress + v.current->words;
+    if (pc < memoryWords && !pcInsideCurrent) starts.push_back(unsigned(pc));
+    v.decoded = decodedMemory(loaded->instructionSet, v.words, starts);
+    return v;
+}
+
+void instructionJson(Json& j, const ProgramView& v) {
+    const MachineState& m = machine;
+    key(j, "program");
+    open(j, '{');
+    field(j, "source", v.source);
+    key(j, "current");
+    open(j, '{');
+    field(j, "word", formatWord(m.IR));
+    std::string text;
+    std::string address;
+    if (v.current != nullptr && v.currentAddress >= 0) {
+        text = v.instructionAt(v.currentAddress);
+        address = formatHex4(unsigned(v.currentAddress));
+    } else if (v.current != nullptr) {
+        text = instructionTextFromFirstWord(*v.set, *v.current, m.IR);
+    }
+    fields(j, {{"name", v.current != nullptr ? v.current->name : ""}, {"text", text}, {"address", address}});
+    close(j, '}');
+    close(j, '}');
+}
+
+void mmWindowJson(Json& j, std::string_view name, unsigned center, const ProgramView& program) {
     const MachineState& m = machine;
     key(j, name);
     open(j, '{');
@@ -386,6 +532,8 @@ void mmWindowJson(Json& j, std::string_view name, unsigned center) {
         boolean(j, unsigned(a) == m.MAR);
         key(j, "pc");
         boolean(j, unsigned(a) == m.PC);
+        field(j, "instruction", program.instructionAt(a));
+        booleanField(j, "second", program.set != nullptr && program.decoded[size_t(a)].secondWord);
         close(j, '}');
     }
     close(j, ']');
@@ -532,10 +680,12 @@ std::string machineViewJson() {
     }
     close(j, ']');
 
+    const ProgramView program = programView();
+    instructionJson(j, program);
     key(j, "mm");
     open(j, '{');
-    mmWindowJson(j, "aroundMAR", m.MAR);
-    mmWindowJson(j, "aroundPC", m.PC);
+    mmWindowJson(j, "aroundMAR", m.MAR, program);
+    mmWindowJson(j, "aroundPC", m.PC, program);
     close(j, '}');
 
     close(j, '}');
