@@ -2,11 +2,9 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string_view>
-#include <system_error>
 
 #include "asm/assembler.h"
 #include "asm/disassembler.h"
@@ -20,6 +18,8 @@
 #include "machine/machine_state.h"
 #include "machine/step_plan.h"
 #include "machine/micro_codes.h"
+#include "web/cm_sources.h"
+#include "web/json_writer.h"
 
 namespace {
 
@@ -251,77 +251,6 @@ void describeDataPath(StepPaths& p, const MicroFields& f) {
     }
 }
 
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-// A small writer of JSON objects and arrays: items are separated by commas
-// as they are added.
-struct Json {
-    std::string text;
-    bool first = true;
-};
-
-void separate(Json& j) {
-    if (!j.first) j.text += ',';
-    j.first = false;
-}
-void key(Json& j, std::string_view name) {
-    separate(j);
-    j.text += quoted(name);
-    j.text += ':';
-    j.first = true;   // the value that follows needs no comma of its own
-}
-void open(Json& j, char bracket) {
-    separate(j);
-    j.text += bracket;
-    j.first = true;
-}
-void close(Json& j, char bracket) {
-    j.text += bracket;
-    j.first = false;
-}
-void value(Json& j, std::string_view text) {
-    separate(j);
-    j.text += quoted(text);
-}
-void raw(Json& j, std::string_view text) {
-    separate(j);
-    j.text += text;
-}
-void number(Json& j, long long n) { raw(j, std::to_string(n)); }
-void boolean(Json& j, bool b) { raw(j, b ? "true" : "false"); }
-void field(Json& j, std::string_view name, std::string_view text) {
-    key(j, name);
-    value(j, text);
-}
-
-// Several text fields in a row.
-void fields(Json& j, std::initializer_list<std::pair<std::string_view, std::string_view>> items) {
-    for (const auto& [name, text] : items) field(j, name, text);
-}
-void booleanField(Json& j, std::string_view name, bool b) {
-    key(j, name);
-    boolean(j, b);
-}
-void numberField(Json& j, std::string_view name, long long n) {
-    key(j, name);
-    number(j, n);
-}
-
 // A device file: its name, whether it is open, and how many bytes of it
 // have been read or written (`counted` names that figure).
 void deviceJson(Json& j, std::string_view name, std::string_view file, bool isOpen, FILE* stream,
@@ -332,13 +261,6 @@ void deviceJson(Json& j, std::string_view name, std::string_view file, bool isOp
     booleanField(j, "open", isOpen);
     numberField(j, counted, isOpen && stream != nullptr ? std::ftell(stream) : 0);
     close(j, '}');
-}
-
-void stringList(Json& j, std::string_view name, const std::vector<std::string>& items) {
-    key(j, name);
-    open(j, '[');
-    for (const std::string& item : items) value(j, item);
-    close(j, ']');
 }
 
 bool pointAtAddress(const PointEntry* entries, int address) {
@@ -374,61 +296,10 @@ int windowStart(int center, int before, int size) {
 constexpr int cmWindow = 16;
 constexpr int mmWindow = 12;
 
-// The loaded microprogram's source: of the working folder's files whose
-// names end in ".asm", those that assemble without errors into a CM image
-// whose every word is in CM now (however they came there), the one with the
-// most words, then the first by name. A source edited since its words were
-// loaded no longer counts. Each file is read at every look and assembled
-// again only when its bytes changed.
-struct FolderSource {
-    std::string text;
-    AssemblyResult assembly;
-};
-std::map<std::string, FolderSource> folderSources;
-
-bool wholeInCM(const AssemblyResult& a) {
-    if (!a.errors.empty() || a.image.isMM || a.image.words.empty()) return false;
-    for (const auto& [address, word] : a.image.words) {
-        if (address >= unsigned(memoryWords) || machine.CM[address] != word) return false;
-    }
-    return true;
-}
-
-const AssemblyResult* loadedMicroprogramSource(std::string& name) {
-    std::map<std::string, FolderSource> now;
-    const AssemblyResult* best = nullptr;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError)) continue;
-        const std::string file = entry.path().filename().string();
-        if (file.size() <= 4 || !file.ends_with(".asm")) continue;
-        std::string bytes;
-        if (!readSourceFile(file, bytes)) continue;
-        auto before = folderSources.find(file);
-        FolderSource& source = now[file];
-        if (before != folderSources.end() && before->second.text == bytes) {
-            source = std::move(before->second);
-        } else {
-            source.assembly = assembleSource(bytes, file);
-            source.text = std::move(bytes);
-        }
-    }
-    folderSources = std::move(now);
-    // The map is in name order: a later source wins on more words only.
-    for (const auto& [file, source] : folderSources) {
-        if (!wholeInCM(source.assembly)) continue;
-        if (best == nullptr || source.assembly.image.words.size() > best->image.words.size()) {
-            best = &source.assembly;
-            name = file;
-        }
-    }
-    return best;
-}
-
 // Main memory and IR read in the instruction set of the loaded microprogram
 // (none when its source declares none).
 struct ProgramView {
+    std::shared_ptr<const FolderSource> loaded;   // held while the picture is made
     const InstructionSet* set = nullptr;
     std::string source;                     // the microprogram source that declares it
     std::vector<uint16_t> words;            // MM
@@ -469,11 +340,13 @@ const std::vector<DecodedWord>& decodedMemory(const std::shared_ptr<const Instru
 // unless PC stands on the second word of the instruction in IR.
 ProgramView programView() {
     ProgramView v;
-    std::string source;
-    const AssemblyResult* loaded = loadedMicroprogramSource(source);
-    if (loaded == nullptr || !loaded->instructionSet) return v;
-    v.set = loaded->instructionSet.get();
-    v.source = source;
+    // The loaded microprogram's source is the first of the folder's sources
+    // whose words are all in CM.
+    const SourcesInCM loaded = sourcesInCM();
+    if (loaded.empty() || !loaded.front()->assembly.instructionSet) return v;
+    v.loaded = loaded.front();
+    v.set = v.loaded->assembly.instructionSet.get();
+    v.source = v.loaded->name;
     const MachineState& m = machine;
     v.words.assign(m.MM, m.MM + memoryWords);
     v.current = decodeFirstWord(*v.set, m.IR);
@@ -490,7 +363,7 @@ ProgramView programView() {
     if (v.currentAddress >= 0) starts.push_back(unsigned(v.currentAddress));
     const bool pcInsideCurrent = v.currentAddress >= 0 && pc < v.currentAddress + v.current->words;
     if (pc < memoryWords && !pcInsideCurrent) starts.push_back(unsigned(pc));
-    v.decoded = decodedMemory(loaded->instructionSet, v.words, starts);
+    v.decoded = decodedMemory(v.loaded->assembly.instructionSet, v.words, starts);
     return v;
 }
 
