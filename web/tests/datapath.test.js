@@ -286,12 +286,7 @@ test('a hidden view gets no pictures, not even during a run; shown again, it cat
 
 test('with the microprogram\'s source in the folder, MM around PC and IR read as its instructions', async () => {
   await waitForPrompt();
-  const source = fs.readFileSync(path.join(root, 'examples', 'isa', 'isa.asm'), 'latin1');
-  await page.evaluate((text) => {
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([text], 'isa.asm'));
-    document.getElementById('files-panel').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, source);
+  // isa.asm is one of the folder's starting files.
   await page.waitForSelector('#files li[data-name="isa.asm"]');
   const shown = () => page.evaluate(() => ({
     current: document.querySelector('#datapath p.dp-instruction').textContent,
