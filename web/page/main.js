@@ -16,6 +16,8 @@ import { mountFilesPanel } from './files-panel.js';
 import { mountPrinterPanel } from './printer-panel.js';
 import { mountManuals } from './manuals.js';
 import { mountView } from './view.js';
+import { mountEditor } from './editor.js';
+import { mountPanes } from './panes.js';
 import { mountSettings } from './settings.js';
 import { mountLineField } from './line-field.js';
 import { registerOffline } from './offline.js';
@@ -56,6 +58,9 @@ mountLineField(page);
 mountFilesPanel(page);
 mountPrinterPanel(page);
 mountView(page);
+page.editor = mountEditor(page);
+api.editor = page.editor;
+mountPanes(page);
 
 (async () => {
   let starting = [];

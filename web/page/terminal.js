@@ -52,12 +52,17 @@ export function createTerminal(element, options = {}) {
   term.onData((data) => editor.input(data));
 
   // Columns to fit the box; rows as many as leave room around the terminal
-  // on a short screen, at most 30 (the box grows with them).
+  // on a short screen, at most 30 (the box grows with them). In a pane of
+  // the workbench (boxHeight), whose height the pane gives, the rows fill
+  // the box instead.
+  let boxHeight = false;
   function fitWidth() {
     const size = fit.proposeDimensions();
     if (!size || !Number.isFinite(size.cols) || size.cols < 20) return;
     const cellHeight = (size.rows > 0 && element.clientHeight > 0) ? element.clientHeight / size.rows : term.options.fontSize * 1.2;
-    const rows = Math.max(12, Math.min(30, Math.floor((window.innerHeight * 0.6) / Math.max(cellHeight, 8))));
+    const rows = boxHeight && Number.isFinite(size.rows)
+      ? Math.max(6, size.rows)
+      : Math.max(12, Math.min(30, Math.floor((window.innerHeight * 0.6) / Math.max(cellHeight, 8))));
     if (size.cols !== term.cols || rows !== term.rows) term.resize(size.cols, rows);
   }
   window.addEventListener('resize', () => fitWidth());
@@ -89,6 +94,8 @@ export function createTerminal(element, options = {}) {
     history: () => editor.history(),
     setOptions(changed) { Object.assign(term.options, changed); fitWidth(); },
     fitWidth,
+    // Whether the terminal's rows fill the height of its box (a pane).
+    fillHeight(on) { boxHeight = Boolean(on); fitWidth(); },
     focus() { term.focus(); },
     // The terminal's text, scrollback included, one line per screen line.
     screen() {
