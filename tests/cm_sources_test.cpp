@@ -74,8 +74,8 @@ TEST_F(CmSources, SourcesWhoseWordsAreAllInCmMostWordsFirst) {
     EXPECT_EQ(names(loaded), (std::vector<std::string>{"bigger.asm", "small.asm"}));
     EXPECT_EQ(cmSourcesJson(),
               "{\"cmar\":\"000\",\"breakPoints\":[\"001\",\"003\"],\"sources\":["
-              "{\"name\":\"bigger.asm\",\"lines\":[[0,1],[1,2],[2,3],[3,5]]},"
-              "{\"name\":\"small.asm\",\"lines\":[[0,2],[1,3],[2,4]]}]}");
+              "{\"name\":\"bigger.asm\",\"lines\":[[0,1,\"start\",\"R=#3 S=R1\"],[1,2,\"loop\",\"L=R1 R=#1 SUB S=R1\"],[2,3,\"\",\"BRF ZER loop\"],[3,5,\"end\",\"HALT\"]]},"
+              "{\"name\":\"small.asm\",\"lines\":[[0,2,\"start\",\"R=#3 S=R1\"],[1,3,\"loop\",\"L=R1 R=#1 SUB S=R1\"],[2,4,\"\",\"BRF ZER loop\"]]}]}");
 
     // The view's CM list: the first source's label and items of each word,
     // which stay while they are held, whatever later looks find.
@@ -92,7 +92,7 @@ TEST_F(CmSources, SourcesWhoseWordsAreAllInCmMostWordsFirst) {
     source("small.asm", std::string("; a new first line\n") + small);
     EXPECT_EQ(cmSourcesJson(),
               "{\"cmar\":\"000\",\"breakPoints\":[\"001\",\"003\"],\"sources\":["
-              "{\"name\":\"small.asm\",\"lines\":[[0,3],[1,4],[2,5]]}]}");
+              "{\"name\":\"small.asm\",\"lines\":[[0,3,\"start\",\"R=#3 S=R1\"],[1,4,\"loop\",\"L=R1 R=#1 SUB S=R1\"],[2,5,\"\",\"BRF ZER loop\"]]}]}");
     std::filesystem::remove("small.asm");
     EXPECT_EQ(names(sourcesInCM()), std::vector<std::string>{});
 
@@ -102,7 +102,7 @@ TEST_F(CmSources, SourcesWhoseWordsAreAllInCmMostWordsFirst) {
     source("bigger.asm", bigger);
     EXPECT_EQ(cmSourcesJson(),
               "{\"cmar\":\"001\",\"breakPoints\":[\"001\"],\"sources\":["
-              "{\"name\":\"bigger.asm\",\"lines\":[[0,1],[1,2],[2,3],[3,5]]}]}");
+              "{\"name\":\"bigger.asm\",\"lines\":[[0,1,\"start\",\"R=#3 S=R1\"],[1,2,\"loop\",\"L=R1 R=#1 SUB S=R1\"],[2,3,\"\",\"BRF ZER loop\"],[3,5,\"end\",\"HALT\"]]}]}");
 }
 
 TEST_F(CmSources, KindOfAFolderSource) {

@@ -117,6 +117,10 @@ std::string cmSourcesJson() {
             open(j, '[');
             number(j, address);
             number(j, word.line);
+            std::string labels;
+            for (const std::string& label : word.labels) labels += (labels.empty() ? "" : " ") + label;
+            value(j, labels);
+            value(j, word.items);
             close(j, ']');
         }
         close(j, ']');

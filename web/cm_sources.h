@@ -41,10 +41,12 @@ int folderSourceKind(const std::string& name);
 // The word at CM `address` in the first source of sourcesInCM(), or nullptr.
 const WordSource* loadedWordSource(const SourcesInCM& loaded, unsigned address);
 
-// For the page's editor: CMAR, the break points, the loaded sources with the
-// source line of each of their words, as one JSON object:
+// For the page's editor and the view's CM list: CMAR, the break points, the
+// loaded sources with the source line, labels and items of each of their
+// words, as one JSON object:
 //   {"cmar": "002", "breakPoints": ["002", ...],
-//    "sources": [{"name": "isa.asm", "lines": [[address, line], ...]}, ...]}
+//    "sources": [{"name": "isa.asm",
+//                 "lines": [[address, line, "labels", "items"], ...]}, ...]}
 // Addresses are numbers in the JSON arrays, CMAR and break points the
-// console's three hex digits.
+// console's three hex digits; the labels of a word are joined by blanks.
 std::string cmSourcesJson();

@@ -245,7 +245,7 @@ const lineOf = (text, part) => text.split('\n').findIndex((line) => line.include
 
 test('the editor highlights the language from the assembler\'s words, and marks unsaved changes', async () => {
   await page.selectOption('#editor-open', 'isa.asm');
-  await page.waitForSelector('.editor-tab[data-name="isa.asm"][aria-selected="true"]');
+  await page.waitForSelector('.editor-tab[data-name="isa.asm"][aria-current="true"]');
   // The words arrive from the worker; the microcode is below the
   // declarations of the instruction set.
   await page.waitForFunction(() => window.torix5.editor.highlighted(), null, { timeout: 30000 });
@@ -370,6 +370,14 @@ test('Assemble and load types L at >>; the hello demo runs to its HALT; a gutter
   const marks = await lineMarks(fetchLine);
   assert.match(marks.classes, /cm-asm-cmar-line/);
   assert.match(marks.classes, /cm-asm-break-line/);
+  // The view's CM list gives each word's label and source line beside its
+  // disassembly.
+  const row = await page.waitForFunction(() => {
+    const r = document.querySelector('#datapath tr[data-cm-address="002"]');
+    const label = r && r.querySelector('.dp-cm-label');
+    return label && [label.textContent, r.querySelector('.dp-source-line').textContent];
+  });
+  assert.deepStrictEqual(await row.jsonValue(), ['fetch', 'L=PC R=#1 ADD S=PC READ']);
 
   // A break point typed at the console shows in the gutter; one cleared by a
   // second click goes.
