@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "console/hex.h"
@@ -21,13 +19,12 @@ bool isSourceName(const std::string& name) {
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".asm") == 0;
 }
 
+// With the assembler's own reader: the folder is read at every picture of
+// the data-path view, and a read a character at a time cost more than the
+// rest of the picture.
 bool readWhole(const std::filesystem::path& path, std::string& bytes) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return std::filesystem::is_regular_file(path, error) && readSourceFile(path.string(), bytes);
 }
 
 // The source `name` with `bytes`: as seen before when the bytes are the same,

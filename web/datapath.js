@@ -264,8 +264,19 @@ function drawMemories(root) {
   const marTable = html(mar, 'table', { class: 'dp-table', 'data-memory': 'MM-MAR' });
   const pc = html(box, 'div', { class: 'dp-memory-block' });
   html(pc, 'h3', {}, 'MM around PC');
+  // The instruction in IR, when the loaded microprogram's source declares
+  // its instruction set.
+  const instruction = html(pc, 'p', { class: 'dp-instruction', 'data-instruction': '' }, '');
   const pcTable = html(pc, 'table', { class: 'dp-table', 'data-memory': 'MM-PC' });
-  return { cmTable, marTable, pcTable };
+  return { cmTable, marTable, pcTable, instruction };
+}
+
+function showInstruction(element, program) {
+  const current = program ? program.current : null;
+  const text = current && current.text ? current.text : '';
+  element.textContent = text ? `IR ${current.word}: ${text}${current.address ? ` (at ${current.address})` : ''}` : '';
+  element.setAttribute('data-instruction', text);
+  element.hidden = text === '';
 }
 
 // A list's column headings, for those who read the table cell by cell.
@@ -294,15 +305,20 @@ function fillCM(table, entries) {
 
 function fillMM(table, windowed, marker) {
   table.replaceChildren();
-  table = headings(table, ['pointer', 'address', 'word']);
+  table = headings(table, ['pointer', 'address', 'word', 'instruction']);
   for (const e of windowed.words) {
     const here = marker === 'MAR' ? e.mar : e.pc;
     const row = html(table, 'tr', { 'data-mm-address': e.address, class: here ? 'dp-at-cmar' : '' });
     html(row, 'td', { class: 'dp-pointer' }, [e.mar ? 'MAR' : '', e.pc ? 'PC' : ''].filter(Boolean).join(' '));
     html(row, 'td', { class: 'dp-address' }, e.address);
     html(row, 'td', { class: 'dp-word' }, e.word);
+    // The word as an instruction of the loaded microprogram's set; the
+    // second word of one is marked as such.
+    if (e.instruction || e.second) row.setAttribute('data-instruction', e.instruction || '');
+    html(row, 'td', { class: e.second ? 'dp-source dp-second' : 'dp-source' },
+      e.instruction || (e.second ? '\u2191 second word' : ''));
   }
-  if (!windowed.inside) html(html(table, 'tr'), 'td', { colspan: 3, class: 'dp-note' }, `${marker} is outside MM (0-3FF)`);
+  if (!windowed.inside) html(html(table, 'tr'), 'td', { colspan: 4, class: 'dp-note' }, `${marker} is outside MM (0-3FF)`);
 }
 
 // ---- controls -------------------------------------------------------------------
@@ -502,6 +518,8 @@ export function mountDataPathView(section, options = {}) {
     fillCM(memories.cmTable, snapshot.cm);
     fillMM(memories.marTable, snapshot.mm.aroundMAR, 'MAR');
     fillMM(memories.pcTable, snapshot.mm.aroundPC, 'PC');
+    showInstruction(memories.instruction, snapshot.program);
+    root.setAttribute('data-instruction', snapshot.program ? snapshot.program.current.text : '');
     root.setAttribute('data-updates', String(Number(root.getAttribute('data-updates') || 0) + 1));
   }
 

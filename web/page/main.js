@@ -15,6 +15,8 @@ import { createFolder, fetchStartingFiles } from './folder.js';
 import { createProgram } from './program.js';
 import { mountFilesPanel } from './files-panel.js';
 import { mountPrinterPanel } from './printer-panel.js';
+import { mountEditor } from './editor.js';
+import { mountPanes } from './panes.js';
 import { applyKeptSettings, mountSettings } from './settings.js';
 import { mountLineField } from './line-field.js';
 import { registerOffline } from './offline.js';
@@ -53,6 +55,9 @@ mountSettings(page);
 mountFilesPanel(page);
 mountPrinterPanel(page);
 mountLineField(page);
+page.editor = mountEditor(page);
+api.editor = page.editor;
+mountPanes(page);
 
 // The program starts as soon as the folder is there; the data-path view is
 // drawn in a task of its own after that, so the page answers sooner.

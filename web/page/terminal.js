@@ -54,13 +54,19 @@ export function createTerminal(element, options = {}) {
   term.onData((data) => editor.input(data));
 
   // Columns to fit the box; rows as many as leave room around the terminal
-  // on a short screen, at most 30 (the box grows with them).
+  // on a short screen, at most 30 (the box grows with them). In a pane of
+  // the workbench (boxHeight), whose height the pane gives, the rows fill
+  // the box instead.
+  let boxHeight = false;
   function fitWidth() {
     const size = fit.proposeDimensions();
     if (!size || !Number.isFinite(size.cols) || size.cols < 20) return;
-    // From the type size and the window alone, never from the box's own
-    // height, which follows the rows: that would feed back on itself.
-    const rows = Math.max(12, Math.min(30, Math.floor((window.innerHeight * 0.6) / (term.options.fontSize * 1.2))));
+    // Outside a pane, from the type size and the window alone, never from
+    // the box's own height, which follows the rows: that would feed back on
+    // itself. A pane's height is the layout's, so there the rows fill it.
+    const rows = boxHeight && Number.isFinite(size.rows)
+      ? Math.max(6, size.rows)
+      : Math.max(12, Math.min(30, Math.floor((window.innerHeight * 0.6) / (term.options.fontSize * 1.2))));
     if (size.cols !== term.cols || rows !== term.rows) term.resize(size.cols, rows);
   }
   window.addEventListener('resize', () => fitWidth());
@@ -98,6 +104,8 @@ export function createTerminal(element, options = {}) {
       fitWidth();
     },
     fitWidth,
+    // Whether the terminal's rows fill the height of its box (a pane).
+    fillHeight(on) { boxHeight = Boolean(on); fitWidth(); },
     focus() { term.focus(); },
     // The terminal's text, scrollback included, one line per screen line.
     screen() {
