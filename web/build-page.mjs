@@ -1,5 +1,5 @@
 // Builds the page's static files into the web edition's folder (the
-// program's module, torix5-page.js, is built beside them by web/Makefile):
+// program's module, torix5-page.js, is built beside them by scripts/web):
 //
 //   node web/build-page.mjs OUT
 //
