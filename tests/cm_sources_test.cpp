@@ -123,7 +123,8 @@ TEST_F(CmSources, WhereTheLastRunStoppedWithAnError) {
     } cases[] = {
         {"R\n0\n100\n", stoppedAtTheCall.c_str()},
         {"R\n0\n5\n", "\"stopped\":null"},                       // ended by its limit
-        {"R\n0\n100\nR\n0\n3\n", "\"stopped\":null"},     // a later clean run clears it
+        {"R\n0\n100\nR\n0\n1\n", "\"stopped\":null"},     // a later clean run (one step:
+                                                          // the stack is still full) clears it
         {"T\nG\n0\n100\n.\n", stoppedAtTheCall.c_str()},        // a trace run too
     };
     for (const auto& c : cases) {
