@@ -251,10 +251,15 @@ bool askRunStart(RunLimits& limits, const char* noLimitLine) {
     limits.noLimit = limits.maxSteps == noLimitAnswer;
     if (limits.noLimit) consoleWrite(noLimitLine);
     machine.stopRequest = false;
+    // From here on an error is one of the run's steps (finishRun).
+    reportedErrors.last = 0;
     return true;
 }
 
+FinishedRun lastFinishedRun = {0, 0};
+
 void finishRun(const StepCounter& counter, const RunLimits& limits) {
+    lastFinishedRun = FinishedRun{lastFinishedRun.runs + 1, reportedErrors.last};
     consoleWrite(haltLine);
     if (counter.stepCount == limits.maxSteps) {
         consoleWrite(exhaustedLine);

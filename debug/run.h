@@ -176,7 +176,17 @@ struct ShowClock {
 
 // " CPU HALT !", then " MAX STEPS EXAUSTED" or the "STEPS USED" line; then
 // the printer and listing files are flushed so that what the run wrote is on disk.
+// Records how the run ended in lastFinishedRun.
 void finishRun(const StepCounter& counter, const RunLimits& limits);
+
+// How the last R or trace run ended, for a face that shows where a run
+// stopped: `runs` counts the runs that have ended; `error` is the number of
+// the last error a step reported during the last of them, 0 when none did.
+struct FinishedRun {
+    uint64_t runs;
+    int error;
+};
+extern FinishedRun lastFinishedRun;
 
 // A keyboard interrupt (SIGINT) between these two calls raises stopRequest
 // instead of ending the program; the run loops stop after the current step.

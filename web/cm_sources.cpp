@@ -6,8 +6,10 @@
 
 #include "console/hex.h"
 #include "debug/break_points.h"
+#include "debug/run.h"
 #include "machine/machine_state.h"
 #include "web/json_writer.h"
+#include "web/machine_view.h"
 
 namespace {
 
@@ -93,7 +95,29 @@ const WordSource* loadedWordSource(const SourcesInCM& loaded, unsigned address) 
     return found != loaded.front()->words.end() ? &found->second : nullptr;
 }
 
+namespace {
+
+// Where the last run stopped with an error, as the first look after its end
+// found it: the run's count, its error, the address (-1: not known) and the
+// word that ran there.
+struct RunStop {
+    uint64_t runs = 0;
+    int error = 0;
+    int address = -1;
+    uint64_t word = 0;
+};
+RunStop runStop;
+
+void lookAtLastRun() {
+    if (lastFinishedRun.runs == runStop.runs) return;
+    runStop = RunStop{lastFinishedRun.runs, lastFinishedRun.error, -1, machine.MIR};
+    if (runStop.error != 0) runStop.address = describeLastStep().address;
+}
+
+}  // namespace
+
 std::string cmSourcesJson() {
+    lookAtLastRun();
     Json j;
     open(j, '{');
     field(j, "cmar", formatHex3(unsigned(machine.CMAR) & 0xFFFu));
@@ -103,6 +127,16 @@ std::string cmSourcesJson() {
         if (entry.used) value(j, formatHex3(unsigned(entry.address) & 0xFFFu));
     }
     close(j, ']');
+    key(j, "stopped");
+    const bool known = runStop.address >= 0 && runStop.address < memoryWords;
+    if (runStop.error == 0 || (known && machine.CM[runStop.address] != runStop.word)) {
+        raw(j, "null");
+    } else {
+        open(j, '{');
+        numberField(j, "error", runStop.error);
+        field(j, "address", known ? formatHex3(unsigned(runStop.address)) : "");
+        close(j, '}');
+    }
     key(j, "sources");
     open(j, '[');
     for (const auto& source : sourcesInCM()) {
@@ -114,6 +148,10 @@ std::string cmSourcesJson() {
             open(j, '[');
             number(j, address);
             number(j, word.line);
+            std::string labels;
+            for (const std::string& label : word.labels) labels += (labels.empty() ? "" : " ") + label;
+            value(j, labels);
+            value(j, word.items);
             close(j, ']');
         }
         close(j, ']');

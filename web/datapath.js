@@ -286,10 +286,15 @@ function headings(table, names) {
   return html(table, 'tbody');
 }
 
-function fillCM(table, entries) {
+// `sourceOf(address)`, when given, is the label and source line of the
+// word at a CM address (numbers) in the microprogram's source, or null:
+// two columns more when any word of the list has one.
+function fillCM(table, entries, sourceOf) {
   table.replaceChildren();
-  table = headings(table, ['marks', 'pointer', 'address', 'word', 'source']);
-  for (const e of entries) {
+  const sources = entries.map((e) => (sourceOf ? sourceOf(parseInt(e.address, 16)) : null));
+  const withSources = sources.some(Boolean);
+  table = headings(table, ['marks', 'pointer', 'address', 'word', 'source', ...(withSources ? ['label', 'source line'] : [])]);
+  entries.forEach((e, i) => {
     const row = html(table, 'tr', {
       'data-cm-address': e.address, 'data-break': e.break ? '1' : '0', 'data-trace': e.trace ? '1' : '0',
       class: [e.cmar ? 'dp-at-cmar' : '', e.last ? 'dp-at-last' : ''].join(' ').trim(),
@@ -300,7 +305,11 @@ function fillCM(table, entries) {
     html(row, 'td', { class: 'dp-address' }, e.address);
     html(row, 'td', { class: 'dp-word' }, e.word);
     html(row, 'td', { class: 'dp-source' }, e.source);
-  }
+    if (withSources) {
+      html(row, 'td', { class: 'dp-cm-label' }, sources[i] ? sources[i].label : '');
+      html(row, 'td', { class: 'dp-source-line' }, sources[i] ? sources[i].text : '');
+    }
+  });
 }
 
 function fillMM(table, windowed, marker) {
@@ -423,6 +432,8 @@ export function mountDataPathView(section, options = {}) {
   const memories = drawMemories(section);
   let previous = null;   // the values of the last picture
   let changed = new Set();
+  let lastSnapshot = null;
+  let sourceOf = null;   // the label and source line of a CM word (setSourceOf)
 
   function update(snapshot) {
     const values = valuesOf(snapshot);
@@ -515,7 +526,8 @@ export function mountDataPathView(section, options = {}) {
     root.setAttribute('data-last-source', last.source);
     root.setAttribute('data-last-address', last.address);
 
-    fillCM(memories.cmTable, snapshot.cm);
+    lastSnapshot = snapshot;
+    fillCM(memories.cmTable, snapshot.cm, sourceOf);
     fillMM(memories.marTable, snapshot.mm.aroundMAR, 'MAR');
     fillMM(memories.pcTable, snapshot.mm.aroundPC, 'PC');
     showInstruction(memories.instruction, snapshot.program);
@@ -528,6 +540,12 @@ export function mountDataPathView(section, options = {}) {
   window.addEventListener('torix5-state', controls.guard);
   return {
     update,
+    // The CM list shows each word's label and source line from `lookup`
+    // (address -> {label, text} or null; null: none).
+    setSourceOf(lookup) {
+      sourceOf = lookup;
+      if (lastSnapshot) fillCM(memories.cmTable, lastSnapshot.cm, sourceOf);
+    },
     element: section,
     note: controls.note,
     unmount() {

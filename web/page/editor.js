@@ -17,6 +17,11 @@
 //   the cursor's line) sets or clears a break point there by typing the B
 //   dialog at ">>". A source edited since it was assembled says so, and marks
 //   nothing until it is assembled again.
+// - When the last run stopped with an error (the console's message names no
+//   address), the line of the microinstruction that reported it is marked
+//   too, and the status line says which error and where.
+// - New file asks for a name and opens an empty file of that name, put into
+//   the folder at once.
 import { EditorState, StateEffect, StateField, RangeSet } from '@codemirror/state';
 import {
   EditorView, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter, drawSelection,
@@ -27,6 +32,7 @@ import { autocompletion, completionKeymap } from '@codemirror/autocomplete';
 import { lintGutter, setDiagnostics } from '@codemirror/lint';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { asmLanguage, asmCompletion, asmHighlighting } from './asm-language.js';
+import { folderName } from './folder.js';
 import './editor.css';
 
 // ---- the bytes of a file as text, and back --------------------------------
@@ -85,6 +91,17 @@ class CmarMarker extends GutterMarker {
     return arrow;
   }
 }
+class StoppedMarker extends GutterMarker {
+  constructor(message) { super(); this.message = message; }
+  eq(other) { return other.message === this.message; }
+  toDOM() {
+    const cross = document.createElement('span');
+    cross.className = 'cm-asm-stopped-mark';
+    cross.textContent = '\u2716';
+    cross.title = this.message;
+    return cross;
+  }
+}
 const breakMarker = new BreakMarker();
 const cmarMarker = new CmarMarker();
 const cmarLine = Decoration.line({ class: 'cm-asm-cmar-line' });
@@ -111,9 +128,11 @@ function markGutter(onClick) {
       const marks = view.state.field(marksField);
       const ranges = [];
       const doc = view.state.doc;
-      const lines = new Set([...marks.breaks, marks.cmar].filter((n) => n >= 1 && n <= doc.lines));
+      const stopAt = marks.stopped ? marks.stopped.line : 0;
+      const lines = new Set([...marks.breaks, marks.cmar, stopAt].filter((n) => n >= 1 && n <= doc.lines));
       for (const n of [...lines].sort((a, b) => a - b)) {
         if (marks.breaks.has(n)) ranges.push(breakMarker.range(doc.line(n).from));
+        if (n === stopAt) ranges.push(new StoppedMarker(marks.stopped.message).range(doc.line(n).from));
         if (n === marks.cmar) ranges.push(cmarMarker.range(doc.line(n).from));
       }
       return RangeSet.of(ranges, true);
@@ -151,7 +170,8 @@ export function mountEditor({ folder, program, api }) {
     type: 'button', id: 'editor-assemble-load',
     title: 'Assemble, then load the load file with L at the console\'s >> prompt (Ctrl-Shift-Enter)',
   }, 'Assemble and load');
-  bar.append(openList, saveButton, assembleButton, loadButton);
+  const newButton = element('button', { type: 'button', id: 'editor-new', title: 'A new empty file in the folder' }, 'New file');
+  bar.append(newButton, openList, saveButton, assembleButton, loadButton);
   const host = element('div', { class: 'editor-host', id: 'editor-host' });
   const status = element('p', { class: 'editor-status', id: 'editor-status', role: 'status', 'aria-live': 'polite' });
   const problems = element('ul', { class: 'editor-problems', id: 'editor-problems', 'aria-label': 'The assembler\'s messages' });
@@ -295,6 +315,24 @@ export function mountEditor({ folder, program, api }) {
   }
 
   function setStatus(text) { status.textContent = text; }
+
+  // New file: an empty file of the name asked for, put into the folder and
+  // opened; a name the folder holds already just opens that file.
+  function newFile(answer) {
+    if (answer === null || answer === undefined) return null;
+    const name = folderName(String(answer).trim());
+    if (!name) { setStatus(`"${answer}" cannot be a file's name.`); return null; }
+    if (folder.get(name)) {
+      setStatus(`${name} is in the folder already: opened.`);
+      return open(name);
+    }
+    folder.put(name, new Uint8Array(0), 'page');
+    const tab = open(name);
+    setStatus(`${name} is a new empty file in the folder.`);
+    if (view) view.focus();
+    return tab;
+  }
+  newButton.addEventListener('click', () => newFile(window.prompt('Name of the new file (microcode sources end in .asm):', 'new.asm')));
 
   // ---- the assembler ---------------------------------------------------------
   // Its messages about lines of the source, "NAME:LINE: PROBLEM", become
@@ -445,10 +483,19 @@ export function mountEditor({ folder, program, api }) {
       const lineOf = new Map(entry.lines);
       const cmar = lineOf.get(parseInt(cmSources.cmar, 16)) || 0;
       const breaks = new Set(cmSources.breakPoints.map((a) => lineOf.get(parseInt(a, 16))).filter(Boolean));
-      marks = { cmar, breaks, stopped: null };
-      setStatus(cmar
+      const stop = cmSources.stopped;
+      const stopAt = stop && stop.address ? lineOf.get(parseInt(stop.address, 16)) || 0 : 0;
+      let stopText = '';
+      if (stop) {
+        stopText = stopAt
+          ? ` The run stopped with ERROR ${stop.error} at ${stop.address}, line ${stopAt}.`
+          : ` The run stopped with ERROR ${stop.error}${stop.address ? ` at ${stop.address}, no word of it` : ', at a word the machine\'s state does not tell'}.`;
+      }
+      const stopped = stopAt ? { line: stopAt, message: `ERROR ${stop.error} at ${stop.address}` } : null;
+      marks = { cmar, breaks, stopped };
+      setStatus((cmar
         ? `${tab.name} is in CM: CMAR ${cmSources.cmar} is line ${cmar}.`
-        : `${tab.name} is in CM; CMAR ${cmSources.cmar} is no word of it.`);
+        : `${tab.name} is in CM; CMAR ${cmSources.cmar} is no word of it.`) + stopText);
     } else if ((entry && dirty) || (tab.followed !== null && textOf(tab) !== tab.followed)
       || (tab.assembled !== null && textOf(tab) !== tab.assembled)) {
       setStatus(`${tab.name} was edited since its last assembly: no line is marked until it is assembled and loaded again.`);
@@ -456,7 +503,8 @@ export function mountEditor({ folder, program, api }) {
       if (!/^Assembled/.test(status.textContent)) setStatus(`${tab.name} is not the microprogram in CM.`);
     }
     const before = view.state.field(marksField);
-    if (before.cmar !== marks.cmar || before.stopped !== marks.stopped
+    const stoppedAs = (m) => (m.stopped ? `${m.stopped.line} ${m.stopped.message}` : '');
+    if (before.cmar !== marks.cmar || stoppedAs(before) !== stoppedAs(marks)
       || before.breaks.size !== marks.breaks.size || [...marks.breaks].some((l) => !before.breaks.has(l))) {
       view.dispatch({ effects: setMarks.of(marks) });
     }
@@ -534,6 +582,7 @@ export function mountEditor({ folder, program, api }) {
 
   return {
     open,
+    newFile: (name) => { const tab = newFile(name); return tab ? tab.name : null; },
     save: () => save(current),
     assemble: () => assemble(false),
     assembleAndLoad: () => assemble(true),

@@ -1,7 +1,8 @@
 // The page of the TORIX-5 web edition: a terminal on the simulator's
 // console, the simulator's working folder (kept in the browser), its
-// printer, the data-path view, the Stop button and the display settings. The simulator itself runs
-// in a Worker (worker.js); the page passes bytes and files to and fro.
+// printer, the data-path view, the Stop button and the display settings.
+// The simulator itself runs in a Worker (worker.js); the page passes bytes
+// and files to and fro.
 //
 // This file only puts the page together. Each part is a module of its own
 // and gets what it needs from `page`: the folder, the program (the worker
@@ -14,16 +15,14 @@ import { createFolder, fetchStartingFiles } from './folder.js';
 import { createProgram } from './program.js';
 import { mountFilesPanel } from './files-panel.js';
 import { mountPrinterPanel } from './printer-panel.js';
-import { mountManuals } from './manuals.js';
-import { mountView } from './view.js';
 import { mountEditor } from './editor.js';
 import { mountPanes } from './panes.js';
-import { mountSettings } from './settings.js';
+import { applyKeptSettings, mountSettings } from './settings.js';
 import { mountLineField } from './line-field.js';
 import { registerOffline } from './offline.js';
 import { notice } from './notice.js';
 
-const terminal = createTerminal(document.getElementById('terminal'));
+const terminal = createTerminal(document.getElementById('terminal'), applyKeptSettings());
 const folder = createFolder();
 const program = createProgram({ folder, terminal });
 terminal.on({
@@ -53,15 +52,15 @@ window.torix5 = api;
 
 const page = { folder, program, terminal, api };
 mountSettings(page);
-mountManuals(page);
-mountLineField(page);
 mountFilesPanel(page);
 mountPrinterPanel(page);
-mountView(page);
+mountLineField(page);
 page.editor = mountEditor(page);
 api.editor = page.editor;
 mountPanes(page);
 
+// The program starts as soon as the folder is there; the data-path view is
+// drawn in a task of its own after that, so the page answers sooner.
 (async () => {
   let starting = [];
   try {
@@ -72,5 +71,7 @@ mountPanes(page);
   await folder.load(starting);
   terminal.setHistory(await folder.loadHistory());
   program.start();
+  const { mountView } = await import('./view.js');
+  mountView(page);
 })();
 registerOffline();

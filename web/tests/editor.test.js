@@ -370,6 +370,14 @@ test('Assemble and load types L at >>; the hello demo runs to its HALT; a gutter
   const marks = await lineMarks(fetchLine);
   assert.match(marks.classes, /cm-asm-cmar-line/);
   assert.match(marks.classes, /cm-asm-break-line/);
+  // The view's CM list gives each word's label and source line beside its
+  // disassembly.
+  const row = await page.waitForFunction(() => {
+    const r = document.querySelector('#datapath tr[data-cm-address="002"]');
+    const label = r && r.querySelector('.dp-cm-label');
+    return label && [label.textContent, r.querySelector('.dp-source-line').textContent];
+  });
+  assert.deepStrictEqual(await row.jsonValue(), ['fetch', 'L=PC R=#1 ADD S=PC READ']);
 
   // A break point typed at the console shows in the gutter; one cleared by a
   // second click goes.
@@ -413,6 +421,50 @@ test('a source edited since its assembly says so and marks no line until it is a
   await clickAssemble('#editor-assemble-load');
   await typeLines(['R', '0', '1']);
   await page.waitForFunction((line) => window.torix5.editor.marks().cmar === line, lineOf(good, 'reset:') + 1);
+});
+
+test('a run stopped by an error marks the line of the word that reported it; New file starts a source', async () => {
+  // New file: asks for a name, puts an empty file of it into the folder and opens it.
+  page.once('dialog', (dialog) => dialog.accept('calls.asm'));
+  await page.click('#editor-new');
+  await page.waitForSelector('.editor-tab[data-name="calls.asm"][aria-current="true"]');
+  assert.strictEqual((await folderFile('calls.asm')).length, 0);
+  assert.strictEqual(await editor('text'), '');
+  assert.match(await editor('status'), /calls\.asm is a new empty file/);
+  // A name the folder holds opens that file; a name it cannot hold is refused.
+  assert.strictEqual(await editor('newFile', 'isa.asm'), 'isa.asm');
+  assert.strictEqual(await editor('current'), 'isa.asm');
+  assert.strictEqual(await editor('newFile', 'a/b.asm'), null);
+  assert.match(await editor('status'), /cannot be a file's name/);
+  await editor('open', 'calls.asm');
+
+  // 001 calls 002, which jumps back to 001: the ninth call finds the CMAR
+  // stack full (ERROR 14), and CMAR is left at 002, a line further on.
+  const calls = 'start:  R=#0 S=R1\nloop:   CALL sub        ; never returns\nsub:    L=R1 R=#1 ADD S=R1 JUMP loop\n';
+  await editor('setText', calls);
+  const loaded = '   LOAD FILE=calls.cm\n   OK ?(Y/N):Y\n LOADED TO CM\n>>';
+  const loads = count(await screen(), loaded);
+  await clickAssemble('#editor-assemble-load');
+  await waitForScreen(loaded, loads + 1);
+  const errors = count(await screen(), 'ERROR 14');
+  await typeLines(['R', '0', '100']);
+  await waitForScreen('ERROR 14', errors + 1);
+  await page.waitForFunction(() => { const m = window.torix5.editor.marks(); return m.stopped && m.cmar === 3; });
+  assert.deepStrictEqual((await editor('marks')).stopped, { line: 2, message: 'ERROR 14 at 001' });
+  assert.match((await lineMarks(2)).classes, /cm-asm-stopped-line/);
+  assert.doesNotMatch((await lineMarks(3)).classes, /cm-asm-stopped-line/);
+  assert.strictEqual(await page.locator('.cm-asm-stopped-mark').count(), 1);
+  assert.match(await editor('status'), /The run stopped with ERROR 14 at 001, line 2\./);
+  // CMAR changed by hand: the mark stays where the run stopped.
+  await typeLines(['C', 'CMAR', '000', '.']);
+  await page.waitForFunction(() => window.torix5.editor.marks().cmar === 1);
+  assert.strictEqual((await editor('marks')).stopped.line, 2);
+  // A run that ends without an error (one step: the next call would find
+  // the stack still full) takes the mark away.
+  await typeLines(['R', '0', '1']);
+  await page.waitForFunction(() => window.torix5.editor.marks().stopped === null);
+  assert.doesNotMatch(await editor('status'), /ERROR/);
+  assert.deepStrictEqual(pageErrors, []);
 });
 
 test('at 1366 x 768 the editor, the terminal and the data path share the screen; the bars resize them', async () => {

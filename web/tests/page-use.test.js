@@ -120,7 +120,8 @@ async function tabOrder(limit = 80) {
       };
     });
     if (!here) break;
-    if (seen.length && here.id === seen[0].id) break;
+    // Round to the start again, or held where Tab is the control's own.
+    if (seen.length && (here.id === seen[0].id || here.id === seen[seen.length - 1].id)) break;
     seen.push(here);
   }
   return seen;
@@ -129,8 +130,8 @@ async function tabOrder(limit = 80) {
 test('the keyboard alone: Tab reaches every control with a visible focus, Escape then Tab leaves the terminal, the view\'s Step gives the focus back', async () => {
   await page.reload();
   await waitForPrompt();
-  await page.evaluate(() => document.activeElement && document.activeElement.blur());
-  await page.evaluate(() => window.scrollTo(0, 0));
+  // From the top of the page: a click on its heading starts the Tab order there.
+  await page.click('h1');
   const order = await tabOrder();
   const ids = order.map((e) => e.id);
   // The page's order: manuals, settings, Stop, the terminal, ... .
@@ -209,6 +210,34 @@ test('at 800 px and on a phone the page never scrolls sideways, the terminal is 
   });
   assert.ok(figure.scroll > figure.client && figure.overflow === 'auto', 'the drawing scrolls in its box on a phone');
   await page.setViewportSize({ width: 1366, height: 768 });
+});
+
+test('on a phone (touch, its own pixel ratio) the terminal settles at a size, and every control is large enough for a finger', async () => {
+  const phone = await harness.launch({ viewport: { width: 412, height: 823 }, deviceScaleFactor: 1.75, isMobile: true, hasTouch: true });
+  try {
+    const other = await phone.firstPage();
+    await other.goto(server.url);
+    await waitForPrompt(other);
+    // Its size changes no more once the page is up (a size that fed back on
+    // itself kept the page busy resizing).
+    const changes = await other.evaluate(() => new Promise((resolve) => {
+      let n = 0;
+      const observer = new MutationObserver(() => { n += 1; });
+      observer.observe(document.getElementById('terminal'), { attributes: true, childList: true, subtree: true });
+      setTimeout(() => { observer.disconnect(); resolve(n); }, 1500);
+    }));
+    assert.strictEqual(changes, 0, 'the terminal keeps still');
+    const small = await other.evaluate(() => [...document.querySelectorAll('button, select, input[type="text"]')]
+      .filter((e) => e.offsetParent !== null)
+      .map((e) => [e.id || e.getAttribute('data-action') || e.textContent.trim(), e.getBoundingClientRect()])
+      .filter(([, r]) => r.width < 43.5 || r.height < 43.5)
+      .map(([name, r]) => `${name} ${Math.round(r.width)}x${Math.round(r.height)}`));
+    assert.deepStrictEqual(small, []);
+    assert.strictEqual(await other.evaluate(() => getComputedStyle(document.getElementById('line-form')).display), 'flex');
+    await other.screenshot({ path: path.join(screens, 'page-phone-touch.png') });
+  } finally {
+    await phone.close();
+  }
 });
 
 test('each theme and large type: no serious or critical accessibility fault with the view open; the choices are kept', async () => {
