@@ -75,35 +75,21 @@ const marksField = StateField.define({
   },
 });
 
-class BreakMarker extends GutterMarker {
+// A gutter mark: one symbol in a span of the given class, with a title when
+// it has something to say (the error that stopped a run).
+class SymbolMarker extends GutterMarker {
+  constructor(className, symbol, title = '') { super(); Object.assign(this, { className, symbol, title }); }
+  eq(other) { return other.className === this.className && other.symbol === this.symbol && other.title === this.title; }
   toDOM() {
-    const dot = document.createElement('span');
-    dot.className = 'cm-asm-break-dot';
-    dot.textContent = '\u25CF';
-    return dot;
+    const mark = document.createElement('span');
+    mark.className = this.className;
+    mark.textContent = this.symbol;
+    if (this.title) mark.title = this.title;
+    return mark;
   }
 }
-class CmarMarker extends GutterMarker {
-  toDOM() {
-    const arrow = document.createElement('span');
-    arrow.className = 'cm-asm-cmar-arrow';
-    arrow.textContent = '\u25B6';
-    return arrow;
-  }
-}
-class StoppedMarker extends GutterMarker {
-  constructor(message) { super(); this.message = message; }
-  eq(other) { return other.message === this.message; }
-  toDOM() {
-    const cross = document.createElement('span');
-    cross.className = 'cm-asm-stopped-mark';
-    cross.textContent = '\u2716';
-    cross.title = this.message;
-    return cross;
-  }
-}
-const breakMarker = new BreakMarker();
-const cmarMarker = new CmarMarker();
+const breakMarker = new SymbolMarker('cm-asm-break-dot', '\u25CF');
+const cmarMarker = new SymbolMarker('cm-asm-cmar-arrow', '\u25B6');
 const cmarLine = Decoration.line({ class: 'cm-asm-cmar-line' });
 const stoppedLine = Decoration.line({ class: 'cm-asm-stopped-line' });
 const breakLine = Decoration.line({ class: 'cm-asm-break-line' });
@@ -132,7 +118,7 @@ function markGutter(onClick) {
       const lines = new Set([...marks.breaks, marks.cmar, stopAt].filter((n) => n >= 1 && n <= doc.lines));
       for (const n of [...lines].sort((a, b) => a - b)) {
         if (marks.breaks.has(n)) ranges.push(breakMarker.range(doc.line(n).from));
-        if (n === stopAt) ranges.push(new StoppedMarker(marks.stopped.message).range(doc.line(n).from));
+        if (n === stopAt) ranges.push(new SymbolMarker('cm-asm-stopped-mark', '\u2716', marks.stopped.message).range(doc.line(n).from));
         if (n === marks.cmar) ranges.push(cmarMarker.range(doc.line(n).from));
       }
       return RangeSet.of(ranges, true);
