@@ -179,9 +179,11 @@ test('Step on the hello demo: every value drawn equals D, chosen words light the
     await afterStep(`after step ${steps + 1}`);
     if (steps === 4) await page.locator('#datapath').screenshot({ path: path.join(screens, 'page-after-5-steps.png') });
   }
-  await page.fill('#datapath [data-action="n"]', '1060');
+  // Step N up to one step before the demo's HALT (a run of the same length
+  // halts there), then single steps until the HALT word.
+  await page.fill('#datapath [data-action="n"]', '1097');
   await press('step-n');
-  steps += 1060;
+  steps += 1097;
   await afterStep(`after step ${steps}`);
   // Every run closes with " CPU HALT !"; the demo's own halt is its HALT word.
   while (await page.getAttribute('#datapath', 'data-last-special') !== 'HALT') {
