@@ -33,7 +33,6 @@ import { lintGutter, setDiagnostics } from '@codemirror/lint';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { asmLanguage, asmCompletion, asmHighlighting } from './asm-language.js';
 import { folderName } from './folder.js';
-import './editor.css';
 
 // ---- the bytes of a file as text, and back --------------------------------
 // A file that is valid UTF-8 is edited as such; any other as Latin-1, one

@@ -174,16 +174,19 @@ test('Step on the hello demo: every value drawn equals D, chosen words light the
       await page.locator('#datapath').screenshot({ path: path.join(screens, `page-${name}.png`) });
     }
   };
-  for (; steps < 60; ++steps) {
+  // Single steps, each checked against D, until every chosen kind of word
+  // has been seen: at least 20 steps, at most 60 (the demo's first 60 hold
+  // every kind).
+  for (; steps < 20 || (found.size < CHOSEN.length && steps < 60); ++steps) {
     await press('step');
     await afterStep(`after step ${steps + 1}`);
     if (steps === 4) await page.locator('#datapath').screenshot({ path: path.join(screens, 'page-after-5-steps.png') });
   }
   // Step N up to one step before the demo's HALT (a run of the same length
   // halts there), then single steps until the HALT word.
-  await page.fill('#datapath [data-action="n"]', '1097');
+  await page.fill('#datapath [data-action="n"]', String(1157 - steps));
   await press('step-n');
-  steps += 1097;
+  steps = 1157;
   await afterStep(`after step ${steps}`);
   // Every run closes with " CPU HALT !"; the demo's own halt is its HALT word.
   while (await page.getAttribute('#datapath', 'data-last-special') !== 'HALT') {
