@@ -16,6 +16,9 @@ import { mountFilesPanel } from './files-panel.js';
 import { mountPrinterPanel } from './printer-panel.js';
 import { mountManuals } from './manuals.js';
 import { mountView } from './view.js';
+import { mountWorkspacesPanel } from './workspaces-panel.js';
+import { mountSharePanel } from './share-panel.js';
+import { mountExercisePanel } from './exercise-panel.js';
 import { notice } from './notice.js';
 
 const terminal = createTerminal(document.getElementById('terminal'));
@@ -39,14 +42,24 @@ const api = {
   file: (name) => folder.get(name),
   atPrompt: () => program.atPrompt(),
   showView: (shown) => program.showView(shown),
+  workspaces: () => folder.workspaces().map((w) => ({ ...w, current: w.id === folder.current()?.id })),
 };
 window.torix5 = api;
 
 const page = { folder, program, terminal, api };
 mountManuals(page);
+mountExercisePanel(page);
+mountWorkspacesPanel(page);
 mountFilesPanel(page);
 mountPrinterPanel(page);
 mountView(page);
+const share = mountSharePanel(page);
+
+// Another workspace: a new session on its files.
+let started = false;
+folder.onChange(({ origin }) => {
+  if (origin === 'load' && started) program.restart(`Workspace \u201C${folder.current().name}\u201D: a new session`);
+});
 
 (async () => {
   let starting = [];
@@ -57,4 +70,6 @@ mountView(page);
   }
   await folder.load(starting);
   program.start();
+  started = true;
+  share.openFromAddress();
 })();

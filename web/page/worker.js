@@ -43,7 +43,9 @@ function syncFiles() {
     const stamp = stat.mtime.getTime();
     const before = known.get(name);
     if (before && before.stamp === stamp && before.size === stat.size) continue;
-    const bytes = FS.readFile(path);
+    workerReads = true;
+    let bytes;
+    try { bytes = FS.readFile(path); } finally { workerReads = false; }
     if (before && before.size === bytes.length && equalBytes(before.bytes, bytes)) {
       before.stamp = stamp;
       continue;
@@ -54,6 +56,26 @@ function syncFiles() {
   for (const name of [...known.keys()]) {
     if (!seen.has(name)) { known.delete(name); post('gone', { name }); }
   }
+}
+
+// The files of the folder the program opens for reading, each told to the
+// page once (a share link takes them by default). Every open of the
+// program's goes through FS.open; the worker's own reads (syncFiles) are
+// left out.
+let workerReads = false;
+function noteReads(FS) {
+  const told = new Set();
+  const open = FS.open;
+  FS.open = function (path, flags, ...rest) {
+    const stream = open.call(this, path, flags, ...rest);
+    const reading = typeof flags === 'string' ? flags === 'r' : (flags & 3) === 0;   // O_RDONLY
+    const name = stream.path.startsWith(folder + '/') ? stream.path.slice(folder.length + 1) : null;
+    if (!workerReads && reading && name && !name.includes('/') && !told.has(name)) {
+      told.add(name);
+      post('read', { name });
+    }
+    return stream;
+  };
 }
 
 // The data-path view's picture, when the module has it and the page shows
@@ -130,6 +152,7 @@ function start(files) {
         const bytes = FS.readFile(path);
         known.set(name, { stamp: FS.stat(path).mtime.getTime(), size: bytes.length, bytes });
       }
+      noteReads(FS);
     }],
   };
   // createTorix5 is the module's factory, from torix5-page.js.
