@@ -129,7 +129,9 @@ function drawDataPath(root) {
     const meaning = svg(cell, 'text', { x: x + 26, y: 352, class: 'dp-small', 'text-anchor': 'middle' }, '');
     view.fields.set(name, { cell, code, meaning });
   });
-  view.texts.source = svg(units, 'text', { x: 20, y: 380, class: 'dp-text dp-source', 'data-last': 'source' }, '');
+  // MIR's word as microassembler source, behind its CM address.
+  svg(units, 'text', { x: 20, y: 380, class: 'dp-small' }, 'as source');
+  view.texts.source = svg(units, 'text', { x: 80, y: 380, class: 'dp-text dp-source', 'data-last': 'source' }, '');
   // SEQ, COND and ADRS steer the sequencer.
   wire(wires, [[358, 302], [358, 290], [420, 290], [420, 86], [400, 86]], ['seq:any'], { arrow: true });
 
@@ -184,7 +186,7 @@ function drawDataPath(root) {
 
   // ADRS or the 16-bit constant of MIR onto RBUS.
   wire(wires, [[540, 340], [RBUS_X, 340]], ['rbus:ADRS', 'rbus:CONST'], { arrow: true });
-  svg(units, 'text', { x: 708, y: 354, class: 'dp-small' }, 'ADRS / constant of MIR');
+  svg(units, 'text', { x: 548, y: 334, class: 'dp-small' }, 'ADRS / constant of MIR');
 
   // ALU, flags.
   const alu = svg(units, 'g', { class: 'dp-unit', 'data-unit': 'ALU' });
@@ -228,11 +230,11 @@ function drawDataPath(root) {
   wire(wires, [[LBUS_X, 258], [960, 258]], ['io:LDIO'], { arrow: true });
   wire(wires, [[960, 270], [LBUS_X, 270]], ['lbus:IOBUS'], { arrow: true });
   const reader = svg(units, 'g', { class: 'dp-unit', 'data-unit': 'cardReader' });
-  svg(reader, 'rect', { x: 1090, y: 190, width: 84, height: 50, rx: 3, class: 'dp-box dp-lit-box', 'data-path': 'io:INPUT' });
+  svg(reader, 'rect', { x: 1090, y: 190, width: 88, height: 50, rx: 3, class: 'dp-box dp-lit-box', 'data-path': 'io:INPUT' });
   svg(reader, 'text', { x: 1096, y: 205, class: 'dp-small' }, 'CARD READER');
   view.texts.reader = svg(reader, 'text', { x: 1096, y: 222, class: 'dp-small', 'data-device': 'cardReader' }, '');
   const printer = svg(units, 'g', { class: 'dp-unit', 'data-unit': 'printer' });
-  svg(printer, 'rect', { x: 1090, y: 290, width: 84, height: 50, rx: 3, class: 'dp-box dp-lit-box', 'data-path': 'io:OUTPUT' });
+  svg(printer, 'rect', { x: 1090, y: 290, width: 88, height: 50, rx: 3, class: 'dp-box dp-lit-box', 'data-path': 'io:OUTPUT' });
   svg(printer, 'text', { x: 1096, y: 305, class: 'dp-small' }, 'LINE PRINTER');
   view.texts.printer = svg(printer, 'text', { x: 1096, y: 322, class: 'dp-small', 'data-device': 'printer' }, '');
   wire(wires, [[1090, 228], [1076, 228], [1076, 250], [1070, 256]], ['io:INPUT'], { arrow: true });
@@ -266,8 +268,16 @@ function drawMemories(root) {
   return { cmTable, marTable, pcTable };
 }
 
+// A list's column headings, for those who read the table cell by cell.
+function headings(table, names) {
+  const row = html(html(table, 'thead', { class: 'dp-hidden-head' }), 'tr');
+  for (const name of names) html(row, 'th', { scope: 'col' }, name);
+  return html(table, 'tbody');
+}
+
 function fillCM(table, entries) {
   table.replaceChildren();
+  table = headings(table, ['marks', 'pointer', 'address', 'word', 'source']);
   for (const e of entries) {
     const row = html(table, 'tr', {
       'data-cm-address': e.address, 'data-break': e.break ? '1' : '0', 'data-trace': e.trace ? '1' : '0',
@@ -284,6 +294,7 @@ function fillCM(table, entries) {
 
 function fillMM(table, windowed, marker) {
   table.replaceChildren();
+  table = headings(table, ['pointer', 'address', 'word']);
   for (const e of windowed.words) {
     const here = marker === 'MAR' ? e.mar : e.pc;
     const row = html(table, 'tr', { 'data-mm-address': e.address, class: here ? 'dp-at-cmar' : '' });
@@ -389,6 +400,9 @@ export function mountDataPathView(section, options = {}) {
   section.replaceChildren();
   const consoleApi = () => options.console ?? window.torix5;
   const controls = drawControls(section, consoleApi);
+  // The last step in words, for those who cannot see the drawing: a screen
+  // reader reads it when it changes.
+  const summary = html(section, 'p', { class: 'dp-step-summary', 'aria-live': 'polite', 'data-summary': '' });
   const view = drawDataPath(html(section, 'div', { class: 'dp-figure' }));
   const memories = drawMemories(section);
   let previous = null;   // the values of the last picture
@@ -448,6 +462,12 @@ export function mountDataPathView(section, options = {}) {
     view.texts.lastAddress.textContent = last.ran
       ? `at ${last.address || '(address not known)'}  ${last.word}` : '';
     describe(last).forEach((line, i) => { view.texts.lastLines[i].textContent = line; });
+    const said = last.ran
+      ? [`Last microinstruction at ${last.address || '(address not known)'}: ${last.source}.`,
+        ...describe(last).filter((line) => line).map((line) => `${line}.`),
+        changed.size ? `Changed: ${[...changed].sort().map((name) => `${name} ${values[name]}`).join(', ')}.` : 'Nothing changed.']
+      : ['No microinstruction has run yet.'];
+    if (summary.textContent !== said.join(' ')) summary.textContent = said.join(' ');
 
     view.texts.memState.textContent = snapshot.memory.state;
     view.texts.memState.setAttribute('data-value', snapshot.memory.state);
@@ -458,8 +478,9 @@ export function mountDataPathView(section, options = {}) {
     view.texts.mmWord.setAttribute('data-value', marWord ? marWord.word : '');
     const reader = snapshot.io.cardReader;
     const printer = snapshot.io.printer;
-    view.texts.reader.textContent = reader.open ? `open, ${reader.read} read` : 'closed';
-    view.texts.printer.textContent = printer.open ? `open, ${printer.written} out` : 'closed';
+    // Short enough for the box up to six digits.
+    view.texts.reader.textContent = reader.open ? `${reader.read} read` : 'closed';
+    view.texts.printer.textContent = printer.open ? `${printer.written} out` : 'closed';
 
     const active = activePaths(last);
     for (const node of view.wires) {

@@ -19,8 +19,10 @@ namespace {
 
 // The next line the operator entered, as [length (4 bytes)][bytes] in a
 // block the caller frees; 0 at the end of input (Ctrl-D at an empty line).
-EM_ASYNC_JS(char*, webNextLine, (), {
-    const bytes = await Module.torix5Host.nextLine();
+// The page is told whether the line answers a prompt for a file name, where
+// its terminal completes file names with Tab as a terminal's line editor does.
+EM_ASYNC_JS(char*, webNextLine, (int asksFileName), {
+    const bytes = await Module.torix5Host.nextLine(asksFileName !== 0);
     if (bytes === null) return 0;
     const block = _malloc(bytes.length + 4);
     HEAPU32[block >> 2] = bytes.length;
@@ -39,7 +41,7 @@ EM_JS(void, webSessionEnded, (), { Module.torix5Host.ended(); });
 }  // namespace
 
 bool webReadLine(std::string& line) {
-    char* block = webNextLine();
+    char* block = webNextLine(consoleAsksFileName ? 1 : 0);
     if (block == nullptr) return false;
     uint32_t size;
     std::memcpy(&size, block, sizeof size);

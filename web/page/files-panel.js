@@ -1,7 +1,8 @@
 // The folder panel (#files-panel): the folder's files with their sizes, a
-// click on a name downloads the file, × deletes it; Upload and dropping
-// files (on the panel or the terminal) add files; "Restore starting files"
-// puts the examples' files back.
+// file's name (a button) downloads the file, × deletes it; Upload and
+// dropping files (on the panel or the terminal) add files; "Restore starting
+// files" puts the examples' files back, asking before it overwrites one the
+// operator changed.
 import { folderName, maxUpload } from './folder.js';
 import { notice } from './notice.js';
 
@@ -32,6 +33,12 @@ async function upload(folder, files) {
   }
 }
 
+function sameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  return true;
+}
+
 export function mountFilesPanel({ folder }) {
   const $ = (id) => document.getElementById(id);
   const list = $('files');
@@ -41,7 +48,9 @@ export function mountFilesPanel({ folder }) {
     for (const name of folder.names()) {
       const item = document.createElement('li');
       item.dataset.name = name;
-      const link = document.createElement('a');
+      const link = document.createElement('button');
+      link.type = 'button';
+      link.className = 'name';
       link.textContent = name;
       link.title = 'Download ' + name;
       link.addEventListener('click', () => { const bytes = folder.get(name); if (bytes) download(name, bytes); });
@@ -52,6 +61,7 @@ export function mountFilesPanel({ folder }) {
       remove.type = 'button';
       remove.textContent = '\u00D7';
       remove.title = 'Delete ' + name;
+      remove.setAttribute('aria-label', 'Delete ' + name);
       remove.className = 'delete';
       remove.addEventListener('click', () => folder.remove(name, 'page'));
       item.append(link, size, remove);
@@ -60,6 +70,7 @@ export function mountFilesPanel({ folder }) {
   }
   folder.onChange(render);
 
+  $('upload-button').addEventListener('click', () => $('upload').click());
   $('upload').addEventListener('change', (event) => { upload(folder, [...event.target.files]); event.target.value = ''; });
   const dropZone = $('files-panel');
   for (const target of [dropZone, $('terminal')]) {
@@ -71,8 +82,16 @@ export function mountFilesPanel({ folder }) {
       upload(folder, [...event.dataTransfer.files]);
     });
   }
+  // A starting file the operator changed is overwritten only when they say
+// so; missing ones are put back in any case.
   $('restore').addEventListener('click', () => {
-    for (const [name, bytes] of folder.startingFiles()) folder.put(name, bytes.slice(), 'page');
+    const starting = folder.startingFiles();
+    const changed = starting.filter(([name, bytes]) => folder.get(name) && !sameBytes(folder.get(name), bytes)).map(([name]) => name);
+    const overwrite = changed.length > 0 &&
+      window.confirm(`${changed.join(', ')} changed since the folder started. Overwrite with the starting files? (Cancel puts back only the missing files.)`);
+    for (const [name, bytes] of starting) {
+      if (!folder.get(name) || (overwrite && changed.includes(name))) folder.put(name, bytes.slice(), 'page');
+    }
   });
   render();
 }

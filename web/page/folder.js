@@ -145,5 +145,9 @@ export function createFolder() {
       if (id === current) await show(others[0].id);
       else await workspacesChanged();
     },
+
+    // The lines typed at the terminal, kept with the current workspace.
+    loadHistory: () => storage.loadHistory(current),
+    keepHistory(lines) { storage.keepHistory(current, lines); },
   };
 }

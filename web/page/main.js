@@ -1,6 +1,6 @@
 // The page of the TORIX-5 web edition: a terminal on the simulator's
 // console, the simulator's working folder (kept in the browser), its
-// printer, the data-path view and the Stop button. The simulator itself runs
+// printer, the data-path view, the Stop button and the display settings. The simulator itself runs
 // in a Worker (worker.js); the page passes bytes and files to and fro.
 //
 // This file only puts the page together. Each part is a module of its own
@@ -16,6 +16,9 @@ import { mountFilesPanel } from './files-panel.js';
 import { mountPrinterPanel } from './printer-panel.js';
 import { mountManuals } from './manuals.js';
 import { mountView } from './view.js';
+import { mountSettings } from './settings.js';
+import { mountLineField } from './line-field.js';
+import { registerOffline } from './offline.js';
 import { mountWorkspacesPanel } from './workspaces-panel.js';
 import { mountSharePanel } from './share-panel.js';
 import { mountExercisePanel } from './exercise-panel.js';
@@ -28,6 +31,7 @@ terminal.on({
   line: (text) => program.sendLine(text),
   interrupt: () => program.interrupt(),
   endInput: () => program.endInput(),
+  historyChanged: (lines) => folder.keepHistory(lines),
 });
 document.getElementById('stop').addEventListener('click', () => { program.interrupt(); terminal.focus(); });
 
@@ -47,7 +51,9 @@ const api = {
 window.torix5 = api;
 
 const page = { folder, program, terminal, api };
+mountSettings(page);
 mountManuals(page);
+mountLineField(page);
 mountExercisePanel(page);
 mountWorkspacesPanel(page);
 mountFilesPanel(page);
@@ -55,10 +61,13 @@ mountPrinterPanel(page);
 mountView(page);
 const share = mountSharePanel(page);
 
-// Another workspace: a new session on its files.
+// Another workspace: a new session on its files, with its own history of
+// typed lines.
 let started = false;
 folder.onChange(({ origin }) => {
-  if (origin === 'load' && started) program.restart(`Workspace \u201C${folder.current().name}\u201D: a new session`);
+  if (origin !== 'load' || !started) return;
+  program.restart(`Workspace \u201C${folder.current().name}\u201D: a new session`);
+  folder.loadHistory().then((lines) => terminal.setHistory(lines));
 });
 
 (async () => {
@@ -69,7 +78,9 @@ folder.onChange(({ origin }) => {
     notice('The starting files could not be fetched: ' + e.message);
   }
   await folder.load(starting);
+  terminal.setHistory(await folder.loadHistory());
   program.start();
   started = true;
   share.openFromAddress();
 })();
+registerOffline();

@@ -47,12 +47,13 @@ export function createProgram({ folder, terminal }) {
       file({ name, bytes }) { folder.put(name, bytes, 'program'); },
       read({ name }) { filesRead.add(name); },
       gone({ name }) { folder.remove(name, 'program'); },
-      waiting() {
+      waiting({ fileName }) {
         ++linesAwaited;
+        terminal.completeFrom(fileName ? folder.names() : null);
         setState('waiting for a line');
         setAtPrompt(outputTail === '>>');
       },
-      busy() { setState('working'); setAtPrompt(false); },
+      busy() { setState('working'); setAtPrompt(false); terminal.completeFrom(null); },
       view({ json }) {
         let detail;
         try { detail = JSON.parse(json); } catch (e) { return; }   // not JSON: left out

@@ -4,10 +4,12 @@
 //   "files"       [workspace id, file name] -> bytes
 //   "meta"        "current" -> the id of the workspace the page shows;
 //                 "started" -> true once the first workspace got the
-//                 starting files, so a folder the operator emptied stays empty
+//                 starting files, so a folder the operator emptied stays empty;
+//                 ["history", id] -> the lines typed at the terminal in
+//                 workspace id
 //
-// Version 1 of the database kept one folder ("files": name -> bytes); opening
-// it upgrades its files into workspace 1.
+// Version 1 of the database kept one folder ("files": name -> bytes, and
+// "history" in "meta"); opening it upgrades them into workspace 1.
 //
 // Every function here resolves, whatever the browser does: a refused or
 // full storage is reported through `failed(error, what)` and the page goes
@@ -36,12 +38,18 @@ function openDatabase() {
       const old = tx.objectStore('files');
       const names = old.getAllKeys();
       const contents = old.getAll();
+      const history = tx.objectStore('meta').get('history');
       contents.onsuccess = () => {
         db.deleteObjectStore('files');
         const files = db.createObjectStore('files');
         tx.objectStore('workspaces').put({ name: firstWorkspaceName }, 1);
         names.result.forEach((name, i) => files.put(contents.result[i], [1, name]));
         tx.objectStore('meta').put(1, 'current');
+      };
+      history.onsuccess = () => {
+        if (history.result === undefined) return;
+        tx.objectStore('meta').put(history.result, ['history', 1]);
+        tx.objectStore('meta').delete('history');
       };
     };
     request.onsuccess = () => resolve(request.result);
@@ -110,9 +118,10 @@ export async function openStorage(failed) {
     rename: (id, name) => guarded(name, () => request(db, 'workspaces', 'readwrite', (s) => s.put({ name }, id))),
     remove(id) {
       return guarded('the workspace', () => new Promise((resolve, reject) => {
-        const tx = db.transaction(['workspaces', 'files'], 'readwrite');
+        const tx = db.transaction(['workspaces', 'files', 'meta'], 'readwrite');
         tx.objectStore('workspaces').delete(id);
         tx.objectStore('files').delete(filesOf(id));
+        tx.objectStore('meta').delete(['history', id]);
         tx.oncomplete = () => resolve();
         tx.onerror = () => reject(tx.error);
         tx.onabort = () => reject(tx.error);
@@ -122,13 +131,18 @@ export async function openStorage(failed) {
     setCurrent: (id) => guarded('the workspaces', () => request(db, 'meta', 'readwrite', (s) => s.put(id, 'current'))),
     started: () => guarded('the folder', () => request(db, 'meta', 'readonly', (s) => s.get('started'))),
     markStarted: () => guarded('the folder', () => request(db, 'meta', 'readwrite', (s) => s.put(true, 'started'))),
+    // The lines typed at the terminal, kept with the workspace.
+    keepHistory: (id, lines) => guarded('the history of typed lines',
+      () => request(db, 'meta', 'readwrite', (s) => s.put(lines, ['history', id]))),
+    loadHistory: async (id) => (await guarded('the history of typed lines',
+      () => request(db, 'meta', 'readonly', (s) => s.get(['history', id])))) || [],
   };
 }
 
 // The same functions on workspaces held in memory, for a browser that
 // refuses its storage.
 export function openMemoryStorage() {
-  const workspaces = new Map();     // id -> { name, files: Map }
+  const workspaces = new Map();     // id -> { name, files: Map, history }
   let nextId = 1;
   let current;
   let started = false;
@@ -148,5 +162,7 @@ export function openMemoryStorage() {
     async setCurrent(id) { current = id; },
     async started() { return started; },
     async markStarted() { started = true; },
+    async keepHistory(id, lines) { if (workspaces.has(id)) workspaces.get(id).history = lines; },
+    async loadHistory(id) { return workspaces.get(id)?.history ?? []; },
   };
 }

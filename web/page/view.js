@@ -4,7 +4,7 @@
 // view costs a run nothing. The choice is kept for the next visit.
 import { mountDataPathView } from '../datapath.js';
 
-export function mountView({ program, api }) {
+export function mountView({ program, api, terminal }) {
   const section = document.getElementById('datapath');
   const bar = document.createElement('div');
   bar.className = 'bar datapath-bar';
@@ -14,6 +14,12 @@ export function mountView({ program, api }) {
   bar.appendChild(toggle);
   section.before(bar);
   mountDataPathView(section, { console: api });
+  // A button that typed at the console gives the keyboard back to the
+  // terminal, where the dialog it started goes on.
+  section.addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-action]');
+    if (button && button.dataset.action !== 'n') terminal.focus();
+  });
 
   let hidden = false;
   try { hidden = localStorage.getItem('torix5-datapath-hidden') === '1'; } catch (e) { /* no storage: shown */ }

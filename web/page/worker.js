@@ -107,10 +107,11 @@ const host = {
     unshown += bytes.length;
     post('out', { bytes }, [bytes.buffer]);
   },
-  async nextLine() {
+  // asksFileName: the line answers a prompt for a file name (Tab completes).
+  async nextLine(asksFileName) {
     sendNow();
     if (lines.length === 0) {
-      post('waiting');
+      post('waiting', { fileName: Boolean(asksFileName) });
       while (lines.length === 0) await new Promise((resolve) => { lineWaiter = resolve; });
     }
     post('busy');

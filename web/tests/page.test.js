@@ -211,7 +211,7 @@ test('a saved image appears in the folder and downloads byte for byte; the folde
   await page.waitForSelector('#files li[data-name="loopsave.cm"]');
   const [download] = await Promise.all([
     page.waitForEvent('download'),
-    page.click('#files li[data-name="loopsave.cm"] a'),
+    page.click('#files li[data-name="loopsave.cm"] button.name'),
   ]);
   const file = path.join(downloads, 'loopsave.cm');
   await download.saveAs(file);
@@ -231,11 +231,29 @@ test('a saved image appears in the folder and downloads byte for byte; the folde
   await waitForScreen('LOADED TO CM');
 });
 
-test('deleting a file and restoring the starting files', async () => {
+test('deleting a file and restoring the starting files; Restore asks before it overwrites a changed one', async () => {
+  const original = await page.evaluate(() => Array.from(window.torix5.file('fib.mm')));
   await page.click('#files li[data-name="hello.mm"] button.delete');
   await page.waitForSelector('#files li[data-name="hello.mm"]', { state: 'detached' });
+  await dropFile('fib.mm', 'MM\r\n0000  0000\r\n');
+  await page.waitForFunction(() => window.torix5.file('fib.mm').length === 16);
+  const asked = [];
+  const answer = (accept) => (dialog) => { asked.push(dialog.message()); (accept ? dialog.accept() : dialog.dismiss()); };
+  // Cancel: the missing file comes back, the changed one stays.
+  page.once('dialog', answer(false));
   await page.click('#restore');
   await page.waitForSelector('#files li[data-name="hello.mm"]');
+  assert.strictEqual(asked.length, 1);
+  assert.match(asked[0], /^fib\.mm changed since the folder started\. Overwrite/);
+  assert.strictEqual((await page.evaluate(() => window.torix5.file('fib.mm'))).length, 16, 'the changed file kept');
+  // OK: overwritten with the starting bytes.
+  page.once('dialog', answer(true));
+  await page.click('#restore');
+  await page.waitForFunction((n) => window.torix5.file('fib.mm').length === n, original.length);
+  assert.deepStrictEqual(await page.evaluate(() => Array.from(window.torix5.file('fib.mm'))), original);
+  // Nothing changed: no question.
+  await page.click('#restore');
+  assert.strictEqual(asked.length, 2);
   const files = await page.evaluate(() => window.torix5.files());
   assert.ok(files.includes('loopsave.cm'), 'the operator\'s files stay');
 });
