@@ -91,7 +91,7 @@ void readFlagBit(uint8_t& flag) {
     if (status == DecimalStatus::EndOfInput) return;   // nothing typed: the flag stays
     int value = status == DecimalStatus::Number ? decimalFlagValue(token) : -1;
     if (value < 0) {
-        reportError(7);
+        reportError(ErrorIllegalInput);
         return;
     }
     flag = uint8_t(value);

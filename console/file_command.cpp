@@ -44,7 +44,7 @@ void fileCommand() {
     if (name == "DISPLAY") return;
     listingFile = openNamedFile(name, "wb");
     if (listingFile == nullptr) {
-        reportError(17);
+        reportError(ErrorIo);
         return;
     }
     listingFileOpen = true;

@@ -37,6 +37,6 @@ int selectDevice(int& registerNumber) {
     for (const SelectorName& name : otherNames) {
         if (answer == name.answer) return name.code;
     }
-    reportError(7);
+    reportError(ErrorIllegalInput);
     return SelUnknown;
 }

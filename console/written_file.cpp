@@ -8,7 +8,7 @@ bool closeWrittenFile(FILE*& file) {
     bool failed = std::ferror(file) != 0;
     failed = std::fclose(file) != 0 || failed;
     file = nullptr;
-    if (failed) reportError(17);
+    if (failed) reportError(ErrorIo);
     return !failed;
 }
 
@@ -16,6 +16,6 @@ void flushWrittenFile(FILE* file) {
     std::fflush(file);
     if (std::ferror(file)) {
         std::clearerr(file);   // reported once; later writes are judged by themselves
-        reportError(17);
+        reportError(ErrorIo);
     }
 }

@@ -14,8 +14,7 @@ constexpr PointTable breakPointTable = {breakPoints, breakPointCountAt};
 
 constexpr const char* breakMessage = " BREAK !! AT ";
 
-// Error 15: THE NUMBER OF BREAK POINT IS OVERFLOW.
-constexpr PointDialog breakDialog = {"  B?", "   ADRS ?", 15, breakPointTable, &breakCheckEnabled};
+constexpr PointDialog breakDialog = {"  B?", "   ADRS ?", ErrorBreakPointOverflow, breakPointTable, &breakCheckEnabled};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "console/errors.h"
 #include "console/menu_dialog.h"
 
 // One entry of the break-point and trace-point tables.
@@ -42,7 +43,7 @@ bool anyPointInUse(const PointTable& table);
 struct PointDialog {
     const char* prompt;          // the sub-command prompt
     const char* addressPrompt;   // the "ADRS ?" prompt of Set and Reset
-    int overflowError;           // reported for an eleventh point
+    ErrorNumber overflowError;   // reported for an eleventh point
     PointTable table;
     bool* inUseFlag;             // set when the dialog ends with an entry in use
 };

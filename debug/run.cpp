@@ -242,7 +242,7 @@ bool askRunStart(RunLimits& limits, const char* noLimitLine) {
         case DecimalStatus::EndOfInput:
             return false;
         case DecimalStatus::NotNumber:
-            reportError(7);
+            reportError(ErrorIllegalInput);
             return false;
         case DecimalStatus::Number:
             break;

@@ -20,8 +20,7 @@ constexpr MenuChoice traceChoices[] = {
 
 constexpr PointTable tracePointTable = {tracePoints, tracePointCountAt};
 
-// Error 16: THE NUMBER OF TRACE POINT IS OVERFLOW.
-constexpr PointDialog tracePointDialogTexts = {"   TA?", "    ADRS ?", 16, tracePointTable, &tracePointMode};
+constexpr PointDialog tracePointDialogTexts = {"   TA?", "    ADRS ?", ErrorTracePointOverflow, tracePointTable, &tracePointMode};
 
 }  // namespace
 

@@ -85,7 +85,7 @@ bool loadRecords(LoadFile& in, const RecordLayout& layout, unsigned (*parseAddre
         store(address, dataField);
     }
     if (in.readFailed) {
-        reportError(17);
+        reportError(ErrorIo);
         return false;
     }
     return true;
@@ -120,20 +120,20 @@ void loadCommand() {
 
     FILE* file = openNamedFile(name, "rb");
     if (file == nullptr) {
-        reportError(17);
+        reportError(ErrorIo);
         return;
     }
     LoadFile in{file, false, false};
     std::string header;
     readLoadLine(in, header, 2);
     if (in.readFailed) {
-        reportError(17);   // a folder, or a file the system cannot read
+        reportError(ErrorIo);   // a folder, or a file the system cannot read
     } else if (header == "CM") {
         loadCMImage(in);
     } else if (header == "MM") {
         loadMMImage(in);
     } else {
-        reportError(5);
+        reportError(ErrorLoadFileFormat);
     }
     std::fclose(file);
 }

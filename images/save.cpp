@@ -66,7 +66,7 @@ bool readSaveConfirmation() {
 void writeImageFile(const std::string& name, char letter, unsigned start, unsigned end) {
     FILE* file = openNamedFile(name, "wb");
     if (file == nullptr) {
-        reportError(17);
+        reportError(ErrorIo);
         return;
     }
     if (start <= end) {

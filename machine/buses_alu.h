@@ -7,6 +7,7 @@
 
 #include "machine/ir_fields.h"
 #include "machine/machine_state.h"
+#include "machine/step_plan.h"
 #include "machine/micro_codes.h"
 
 // LSRC 12 when no read is pending (error 1) or MAR is outside MM (error 3).

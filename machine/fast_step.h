@@ -37,6 +37,7 @@
 
 #include "machine/cycle.h"
 #include "machine/machine_state.h"
+#include "machine/step_plan.h"
 #include "machine/micro_codes.h"
 
 // How a step runs a microinstruction. StepPhases: each phase looks at its

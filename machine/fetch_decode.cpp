@@ -1,6 +1,7 @@
 #include "machine/fetch_decode.h"
 
 #include "console/errors.h"
+#include "machine/step_plan.h"
 
 void fetchOutsideCM() {
     checkCMAddress(machine.CMAR);   // reports error 4

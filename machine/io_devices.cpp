@@ -5,6 +5,7 @@
 #include "console/errors.h"
 #include "console/written_file.h"
 #include "machine/machine_state.h"
+#include "machine/word_format.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ bool openDeviceFile(FILE*& file, bool& open, const char* name, const char* mode)
     if (open) return true;
     file = std::fopen(name, mode);
     if (file == nullptr) {
-        reportError(17);
+        reportError(ErrorIo);
         return false;
     }
     open = true;
@@ -38,23 +39,23 @@ bool openDeviceFile(FILE*& file, bool& open, const char* name, const char* mode)
 void readCard() {
     MachineState& m = machine;
     if (!m.cardFileOpen) {   // closed since the instruction: nothing to read from
-        reportError(17);
+        reportError(ErrorIo);
         return;
     }
     const int c = std::getc(m.cardFile);
     if (c == EOF) {
         if (std::ferror(m.cardFile)) {
             std::clearerr(m.cardFile);   // the next transfer tries again
-            reportError(17);
+            reportError(ErrorIo);
         } else {
-            reportError(12);
+            reportError(ErrorNoIoData);
         }
         return;
     }
     if (c == endOfDataByte) {
         // Keep the end mark in front, so that every later input ends here too.
         std::ungetc(c, m.cardFile);
-        reportError(12);
+        reportError(ErrorNoIoData);
         return;
     }
     m.IOBUS = uint16_t(c);
@@ -66,12 +67,12 @@ void readCard() {
 void printByte() {
     MachineState& m = machine;
     if (!m.printerFileOpen) {
-        reportError(17);
+        reportError(ErrorIo);
         return;
     }
     if (std::putc(m.IOBUS & 0xFF, m.printerFile) == EOF) {
         std::clearerr(m.printerFile);   // reported here; the next write is judged by itself
-        reportError(17);
+        reportError(ErrorIo);
     }
 }
 
@@ -83,7 +84,7 @@ void ioInstruction() {
     const unsigned device = wordField(m.IR, 8, 15);
     if (opcode == inputOpcode) {
         if (device != cardReaderDevice) {
-            reportError(9);
+            reportError(ErrorUndefinedIoDevice);
             return;
         }
         // No transfer when it cannot be opened; the next instruction tries again.
@@ -91,13 +92,13 @@ void ioInstruction() {
         m.ioState = IoInput;
     } else if (opcode == outputOpcode) {
         if (device != linePrinterDevice) {
-            reportError(9);
+            reportError(ErrorUndefinedIoDevice);
             return;
         }
         if (!openDeviceFile(m.printerFile, m.printerFileOpen, printerFileName, "wb")) return;
         m.ioState = IoOutput;
     } else {
-        reportError(8);
+        reportError(ErrorUndefinedIoInstruction);
     }
 }
 

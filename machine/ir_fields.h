@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "machine/machine_state.h"
+#include "machine/word_format.h"
 
 inline unsigned irAluFunction(uint16_t ir) { return wordField(ir, 1, 3); }
 inline unsigned irField45(uint16_t ir) { return wordField(ir, 4, 5); }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "machine/fast_step.h"
+#include "machine/step_plan.h"
 
 MachineState machine;
 

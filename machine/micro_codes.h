@@ -95,4 +95,4 @@ constexpr uint8_t SpecNothing = 15;
 
 // Error 1: a field holds a code without meaning. Kept out of line so that the
 // phases' fast paths stay small.
-[[gnu::cold, gnu::noinline]] inline void reportUndefinedCode() { reportError(1); }
+[[gnu::cold, gnu::noinline]] inline void reportUndefinedCode() { reportError(ErrorUndefinedCode); }

@@ -2,6 +2,6 @@
 
 #include "console/errors.h"
 
-void reportStackOverflow() { reportError(14); }
+void reportStackOverflow() { reportError(ErrorStackOverflow); }
 
-void reportStackEmpty() { reportError(2); }
+void reportStackEmpty() { reportError(ErrorStackEmpty); }

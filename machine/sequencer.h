@@ -7,6 +7,7 @@
 
 #include "machine/ir_fields.h"
 #include "machine/machine_state.h"
+#include "machine/step_plan.h"
 #include "machine/micro_codes.h"
 
 [[gnu::cold, gnu::noinline]] void reportStackOverflow();   // error 14

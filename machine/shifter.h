@@ -7,6 +7,7 @@
 
 #include "machine/buses_alu.h"
 #include "machine/machine_state.h"
+#include "machine/step_plan.h"
 #include "machine/micro_codes.h"
 
 // SHFT other than 7, or SPEC 4.

@@ -8,6 +8,7 @@
 #include "machine/io_devices.h"
 #include "machine/ir_fields.h"
 #include "machine/machine_state.h"
+#include "machine/step_plan.h"
 #include "machine/micro_codes.h"
 
 // A write request whose MAR lies outside MM: error 3, nothing stored.

@@ -80,15 +80,15 @@ std::string captureReport(void (*action)()) {
 }
 
 TEST(ErrorReports, LayoutAndStopRequest) {
-    EXPECT_EQ(captureReport([] { reportError(4); }), "\nERROR  4 OUT OF CM ADDRESS LIMIT (0-3FF) ! \n\n");
+    EXPECT_EQ(captureReport([] { reportError(ErrorCMAddress); }), "\nERROR  4 OUT OF CM ADDRESS LIMIT (0-3FF) ! \n\n");
     EXPECT_TRUE(machine.stopRequest);
-    EXPECT_EQ(captureReport([] { reportError(14); }),
+    EXPECT_EQ(captureReport([] { reportError(ErrorStackOverflow); }),
               "\nERROR 14 CMAR STACK OVERFLOW (STACK DEPTH IS 8 LEVEL)\n\n");
-    EXPECT_EQ(captureReport([] { reportError(10); }),
+    EXPECT_EQ(captureReport([] { reportError(ErrorKeyInSetResetDisplay); }),
               "\nERROR 10 PLEASE KEY IN \"SET\",\"RESET\",\"DISPLAY\" OR \".\" !\n\n");
-    EXPECT_EQ(captureReport([] { reportError(11); }),
+    EXPECT_EQ(captureReport([] { reportError(ErrorKeyInRegBusCmMm); }),
               "\nERROR 11 PLEASE KEY IN \"REG\",\"BUS\",\"CM\",\"MM\" OR \".\" !\n\n");
-    EXPECT_EQ(captureReport([] { reportError(17); reportError(5); }),
+    EXPECT_EQ(captureReport([] { reportError(ErrorIo); reportError(ErrorLoadFileFormat); }),
               "\nERROR 17 I/O ERROR !\n\n\nERROR  5 INVALID LOAD FILE FOMAT !\n\n");
 }
 
@@ -117,7 +117,7 @@ TEST(ErrorReports, AllMessages) {
         if (expected[n] == nullptr) continue;
         std::string output;
         consoleAttachStrings("", &output);
-        reportError(n);
+        reportError(ErrorNumber(n));
         consoleFlush();
         char head[16];
         std::snprintf(head, sizeof head, "\nERROR%3d", n);

@@ -449,7 +449,7 @@ TEST(DocsErrorTable, EveryErrorLineAsTheProgramWritesIt) {
     for (int number = 1; number <= 17; ++number) {
         std::string output;
         consoleAttachStrings("", &output);
-        reportError(number);
+        reportError(ErrorNumber(number));
         consoleFlush();
         ASSERT_TRUE(output.starts_with("\nERROR") && output.ends_with("\n\n")) << output;
         std::string line = output.substr(1, output.size() - 3);

@@ -6,6 +6,7 @@
 #include "console/console_io.h"
 #include "console/hex.h"
 #include "machine/machine_state.h"
+#include "machine/step_plan.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "console/hex.h"
 #include "machine/machine_state.h"
+#include "machine/word_format.h"
 #include "tests/session.h"
 
 namespace {

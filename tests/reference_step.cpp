@@ -18,7 +18,7 @@ unsigned irBits(unsigned w, int a, int b) { return (w >> (15 - b)) & ((1u << (b 
 // Bit i of a machine word (bit 0 the sign bit).
 unsigned bitOf(unsigned w, int i) { return (w >> (15 - i)) & 1u; }
 
-void undefined() { reportError(1); }
+void undefined() { reportError(ErrorUndefinedCode); }
 
 // The branch condition of COND; COND 6 is error 1 and counts as false.
 bool condition(unsigned cond) {
@@ -48,7 +48,7 @@ void sequencer(uint64_t mir, unsigned seq, unsigned cond, unsigned adrs) {
             break;
         case 1:
             if (m.cmarStackDepth == 8) {
-                reportError(14);
+                reportError(ErrorStackOverflow);
             } else {
                 m.cmarStack[m.cmarStackDepth] = next;
                 m.cmarStackDepth += 1;
@@ -57,7 +57,7 @@ void sequencer(uint64_t mir, unsigned seq, unsigned cond, unsigned adrs) {
             break;
         case 2:
             if (m.cmarStackDepth == 0) {
-                reportError(2);
+                reportError(ErrorStackEmpty);
             } else {
                 m.cmarStackDepth -= 1;
                 m.CMAR = m.cmarStack[m.cmarStackDepth];
@@ -97,7 +97,7 @@ void lbusPhase(unsigned lsrc, unsigned spec) {
         if (m.memState != MemRead) {
             undefined();
         } else if (m.MAR > 0x3FF) {
-            reportError(3);
+            reportError(ErrorMMAddress);
         } else {
             m.LBUS = m.MM[m.MAR];
         }
@@ -140,11 +140,11 @@ void deviceStep() {
     if (state == IoInput) {
         const int c = std::fgetc(m.cardFile);
         if (c == EOF) {
-            reportError(12);
+            reportError(ErrorNoIoData);
         } else if (c == 0x1A) {
             // The end of the data, now and for every later input.
             std::fseek(m.cardFile, -1, SEEK_CUR);
-            reportError(12);
+            reportError(ErrorNoIoData);
         } else {
             m.IOBUS = uint16_t(c);
         }
@@ -158,7 +158,7 @@ void transferPhase(unsigned memc) {
     MachineState& m = machine;
     if (m.memState == MemWrite) {
         if (m.MAR > 0x3FF) {
-            reportError(3);
+            reportError(ErrorMMAddress);
         } else {
             m.MM[m.MAR] = m.LBUS;
         }
@@ -265,12 +265,12 @@ void ioInstructionPhase() {
     const unsigned op = irBits(m.IR, 0, 7);
     const unsigned dev = irBits(m.IR, 8, 15);
     if (op != 0xEC && op != 0xED) {
-        reportError(8);
+        reportError(ErrorUndefinedIoInstruction);
         return;
     }
     const bool input = op == 0xEC;
     if (dev != (input ? 0u : 1u)) {
-        reportError(9);
+        reportError(ErrorUndefinedIoDevice);
         return;
     }
     bool& open = input ? m.cardFileOpen : m.printerFileOpen;
@@ -282,7 +282,7 @@ void ioInstructionPhase() {
     if (open) {
         m.ioState = input ? IoInput : IoOutput;
     } else {
-        reportError(17);
+        reportError(ErrorIo);
     }
 }
 
@@ -326,7 +326,7 @@ void referenceStep() {
     if (m.CMAR >= 0 && m.CMAR <= 0x3FF) {
         mir = m.CM[m.CMAR];
     } else {
-        reportError(4);
+        reportError(ErrorCMAddress);
         mir = 0xFFFFFFFFFFull;
     }
     m.MIR = mir;

@@ -13,6 +13,7 @@
 #include "debug/trace.h"
 #include "machine/ir_fields.h"
 #include "machine/machine_state.h"
+#include "machine/step_plan.h"
 #include "machine/micro_codes.h"
 
 namespace {

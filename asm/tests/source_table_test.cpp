@@ -5,7 +5,7 @@
 
 #include "asm/micro_syntax.h"
 #include "asm/tests/asm_test_support.h"
-#include "machine/machine_state.h"
+#include "machine/step_plan.h"
 
 namespace {
 
