@@ -23,7 +23,7 @@ namespace {
 
 const char* const usageText =
     "usage: torix5-asm SOURCE -o LOADFILE [-l LISTING]\n"
-    "       torix5-asm -d LOADFILE [-o FILE]\n";
+    "       torix5-asm -d LOADFILE [--isa MICROSOURCE] [-o FILE]\n";
 
 const char* const helpText =
     "\n"
@@ -37,6 +37,9 @@ const char* const helpText =
     "  -l LISTING     also write a listing: each source line beside its address\n"
     "                 and word, then the labels with their addresses\n"
     "  -d             disassemble LOADFILE instead of assembling\n"
+    "      --isa MICROSOURCE\n"
+    "                 with -d: write a main-memory image in the instructions that\n"
+    "                 the microprogram source MICROSOURCE declares\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
@@ -47,21 +50,6 @@ const char* const helpText =
 
 const char* const versionText =
     "torix5-asm (TORIX-5 simulator) " TORIX5_VERSION "\n";
-
-// Reads the whole file, or gives false. A stream opens a directory and reads
-// it as empty without an error, so the bytes are read with fread, whose read
-// error (a directory gives EISDIR) ferror reports.
-bool readWholeFile(const std::string& name, std::string& bytes) {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) return false;
-    bytes.clear();
-    char buffer[65536];
-    size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-    bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
-}
 
 // Writes the whole text, or nothing: a failed write removes the file.
 bool writeWholeFile(const std::string& name, const std::string& bytes) {
@@ -94,6 +82,7 @@ int main(int argc, char** argv) {
     std::string input;
     std::string output;
     std::string listing;
+    std::string isaSource;
     bool disassemble = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
@@ -111,6 +100,10 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return usageError("-o needs a file name");
             if (!output.empty()) return usageError("only one -o may be given");
             output = argv[++i];
+        } else if (argument == "--isa") {
+            if (i + 1 >= argc) return usageError("--isa needs a file name");
+            if (!isaSource.empty()) return usageError("only one --isa may be given");
+            isaSource = argv[++i];
         } else if (argument == "-l") {
             if (i + 1 >= argc) return usageError("-l needs a file name");
             if (!listing.empty()) return usageError("only one -l may be given");
@@ -128,6 +121,7 @@ int main(int argc, char** argv) {
     if (!output.empty() && sameFile(input, output)) {
         return usageError("the output file '" + output + "' is the input file");
     }
+    if (!isaSource.empty() && !disassemble) return usageError("--isa goes with -d only");
     if (!listing.empty()) {
         if (disassemble) return usageError("-l goes with assembling only");
         if (sameFile(input, listing)) return usageError("the listing file '" + listing + "' is the input file");
@@ -137,7 +131,7 @@ int main(int argc, char** argv) {
     }
 
     std::string bytes;
-    if (!readWholeFile(input, bytes)) {
+    if (!readSourceFile(input, bytes)) {
         std::cerr << input << ": cannot read the file\n";
         return 1;
     }
@@ -151,7 +145,29 @@ int main(int argc, char** argv) {
             for (const std::string& error : errors) std::cerr << error << "\n";
             return 1;
         }
-        result = disassembleImage(image);
+        if (isaSource.empty()) {
+            result = disassembleImage(image);
+        } else {
+            if (!image.isMM) {
+                std::cerr << input << ": --isa goes with a main-memory image, and this is a CM image\n";
+                return 1;
+            }
+            std::string isaBytes;
+            if (!readSourceFile(isaSource, isaBytes)) {
+                std::cerr << isaSource << ": cannot read the file\n";
+                return 1;
+            }
+            AssemblyResult micro = assembleSource(isaBytes, isaSource);
+            if (!micro.errors.empty()) {
+                for (const std::string& error : micro.errors) std::cerr << error << "\n";
+                return 1;
+            }
+            if (micro.image.isMM || !micro.instructionSet) {
+                std::cerr << isaSource << ": declares no instruction set (.instr)\n";
+                return 1;
+            }
+            result = disassembleProgram(image, *micro.instructionSet, isaSource);
+        }
         if (output.empty()) {
             std::cout << result;
             std::cout.flush();
