@@ -116,6 +116,9 @@ export function mountSharePanel({ folder, program, terminal, api }) {
     $('share-warning').textContent = made.warning;
     $('share-warning').hidden = !made.warning;
     result.hidden = false;
+    // The link selected, for Ctrl-C or the Copy button.
+    $('share-link').focus();
+    $('share-link').select();
   }
 
   $('share').addEventListener('click', openShareDialog);

@@ -294,6 +294,123 @@ test('an exercise link shows its task as Markdown, and none of its HTML or scrip
   }
 });
 
+// Runs axe-core on the part of the page `within` (a CSS selector): its
+// serious and critical faults.
+const axePath = require.resolve('axe-core/axe.min.js');
+async function accessibilityFaults(page, within) {
+  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({ path: axePath });
+  return page.evaluate(async (part) => (await window.axe.run({ include: [[part]] }, { resultTypes: ['violations'] })).violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`), within);
+}
+const setTheme = (page, theme) => page.evaluate((t) => {
+  const choice = document.getElementById('theme');
+  choice.value = t;
+  choice.dispatchEvent(new Event('change'));
+}, theme);
+const focused = (page) => page.evaluate(() => {
+  const e = document.activeElement;
+  return { id: e.id, dialog: e.closest('dialog')?.id ?? null, selected: e.selectionEnd - e.selectionStart, length: e.value?.length };
+});
+async function tabTo(page, id) {
+  for (let i = 0; i < 40 && (await focused(page)).id !== id; ++i) await page.keyboard.press('Tab');
+  assert.strictEqual((await focused(page)).id, id, `Tab reaches #${id}`);
+}
+// Whether the open dialog fits the window and nothing in it scrolls sideways.
+const dialogFits = (page, id) => page.evaluate((d) => {
+  const dialog = document.getElementById(d);
+  const box = dialog.getBoundingClientRect();
+  return box.left >= 0 && box.right <= window.innerWidth && dialog.scrollWidth <= dialog.clientWidth &&
+    document.documentElement.scrollWidth <= window.innerWidth;
+}, id);
+
+test('as a student meets them: the dialogs by the keyboard alone, in each theme with no accessibility fault, on a phone', async () => {
+  const screens = path.join(site, 'screens');
+  fs.mkdirSync(screens, { recursive: true });
+  const dir = scratch();
+  let page;
+  try {
+    fs.writeFileSync(path.join(dir, 'EXERCISE.md'), '# Exercise 1: the adder\n\nLoad `isa.cm`, then write **ADD**.\n\n' +
+      '- a list\n- of steps\n\n```\nL\nisa.cm\n```\n');
+    const made = share(['make', '--base', base, '--title', 'Exercise 1', path.join(dir, 'EXERCISE.md'),
+      path.join(root, 'examples', 'isa', 'isa.cm'), '--line', 'L', '--line', 'isa.cm', '--line', 'Y']);
+    assert.strictEqual(made.status, 0, made.err);
+    ({ page } = await freshPage());
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await atPrompt(page);
+
+    // Share from the keyboard: Enter opens the dialog with the focus in it;
+    // Tab reaches Make the link; the link comes selected, ready to copy.
+    await page.focus('#share');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#share-dialog[open]');
+    assert.strictEqual((await focused(page)).dialog, 'share-dialog');
+    await tabTo(page, 'share-make');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#share-result:not([hidden])');
+    const onLink = await focused(page);
+    assert.strictEqual(onLink.id, 'share-link');
+    assert.ok(onLink.length > 0 && onLink.selected === onLink.length, JSON.stringify(onLink));
+    for (const theme of ['light', 'dark', 'contrast']) {
+      await setTheme(page, theme);
+      assert.deepStrictEqual(await accessibilityFaults(page, '#share-dialog'), [], `the Share dialog, ${theme} theme`);
+    }
+    await page.screenshot({ path: path.join(screens, 'share-dialog-contrast.png') });
+    await setTheme(page, 'light');
+    await page.screenshot({ path: path.join(screens, 'share-dialog.png') });
+    // Escape closes it and gives the focus back to Share.
+    await page.keyboard.press('Escape');
+    assert.ok(await page.isHidden('#share-dialog'));
+    assert.strictEqual((await focused(page)).id, 'share');
+
+    // A link opened: Escape is a no; on a phone the dialog fits, and Tab
+    // and Enter open it.
+    await page.evaluate((address) => { location.href = address; }, made.out.trim());
+    await linkDialog(page);
+    assert.strictEqual((await focused(page)).dialog, 'link-dialog');
+    for (const theme of ['light', 'dark', 'contrast']) {
+      await setTheme(page, theme);
+      assert.deepStrictEqual(await accessibilityFaults(page, '#link-dialog'), [], `the link's dialog, ${theme} theme`);
+    }
+    await setTheme(page, 'light');
+    await page.keyboard.press('Escape');
+    assert.ok(await page.isHidden('#link-dialog'));
+    assert.deepStrictEqual(await workspaces(page), ['My work *']);
+
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.evaluate((address) => { location.href = address; }, made.out.trim());
+    await linkDialog(page);
+    assert.ok(await dialogFits(page, 'link-dialog'), 'the link\'s dialog fits a phone');
+    await page.screenshot({ path: path.join(screens, 'link-dialog-phone.png') });
+    await tabTo(page, 'link-open');
+    await page.keyboard.press('Enter');
+    await waitForScreen(page, 'LOADED TO CM');
+    await page.waitForSelector('#exercise-panel:not([hidden])');
+    assert.deepStrictEqual(await workspaces(page), ['My work', 'Exercise 1 *']);
+    const layout = await page.evaluate(() => ({
+      scroll: document.documentElement.scrollWidth, width: window.innerWidth,
+      panel: document.getElementById('exercise-panel').getBoundingClientRect(),
+    }));
+    assert.ok(layout.scroll <= layout.width && layout.panel.right <= layout.width, JSON.stringify(layout));
+    for (const theme of ['light', 'dark', 'contrast']) {
+      await setTheme(page, theme);
+      assert.deepStrictEqual(await accessibilityFaults(page, '#exercise-panel'), [], `the exercise, ${theme} theme`);
+    }
+    await page.locator('#exercise-panel').screenshot({ path: path.join(screens, 'exercise-phone-contrast.png') });
+    // Share opened from the phone fits too.
+    await page.click('#share');
+    await page.waitForSelector('#share-dialog[open]');
+    assert.ok(await dialogFits(page, 'share-dialog'), 'the Share dialog fits a phone');
+    await page.keyboard.press('Escape');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+    if (page) {
+      await setTheme(page, 'system').catch(() => {});
+      await page.setViewportSize({ width: 1280, height: 720 }).catch(() => {});
+    }
+  }
+});
+
 // A container as web/README.md describes it, for links no maker would make.
 function container({ title = '', files = [], lines = [] }) {
   const parts = [];
