@@ -687,7 +687,7 @@ bool encodeMicroLine(const Assembly& as, const WordLine& wl, uint64_t& word, std
             continue;
         }
         std::string name = asciiUpper(token);
-        if (name == "NOP") continue;
+        if (name == noOperationItem) continue;
         bool found = false;
         for (FieldId f : {FieldId::ALUF, FieldId::SHFT, FieldId::MEMC, FieldId::SPEC}) {
             int code = findCode(f, name);

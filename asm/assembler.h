@@ -44,6 +44,11 @@ using SourceReader = std::function<bool(const std::string& path, std::string& by
 // (a folder included).
 bool readSourceFile(const std::string& path, std::string& bytes);
 
+// The directives a source may use (in either case), and the item that sets
+// no field.
+inline constexpr const char* assemblerDirectives[] = {".cm", ".mm", ".org", ".isa", ".decode", ".regs", ".instr"};
+inline constexpr const char* noOperationItem = "NOP";
+
 // Assembles a whole source. A source is CM unless its first statement is
 // ".mm". `fileName` names the source in the error messages, and the folder
 // it lies in is where a file that ".isa" names is looked for; `reader`

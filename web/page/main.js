@@ -47,6 +47,9 @@ const api = {
   atPrompt: () => program.atPrompt(),
   showView: (shown) => program.showView(shown),
   workspaces: () => folder.workspaces().map((w) => ({ ...w, current: w.id === folder.current()?.id })),
+  assemble: (args) => program.assemble(args),
+  asmLanguage: () => program.asmLanguage(),
+  wantSources: (wanted) => program.wantSources(wanted),
 };
 window.torix5 = api;
 
