@@ -127,9 +127,10 @@ test('a link made in one browser opens in a fresh one: same bytes, a new workspa
   await atPrompt(maker);
   await maker.click('#share');
   await maker.waitForSelector('#share-dialog[open]');
-  // By default: what the session loaded and the card deck.
+  // By default: what the session loaded, the sources beside it and the card deck.
+  const shared = ['KOBU.CRD', 'hello.asm', 'hello.mm', 'isa.asm', 'isa.cm'];
   const checked = await maker.$$eval('#share-files input:checked', (boxes) => boxes.map((b) => b.value));
-  assert.deepStrictEqual(checked.sort(), ['KOBU.CRD', 'hello.mm', 'isa.cm']);
+  assert.deepStrictEqual(checked.sort(), shared);
   assert.strictEqual(await maker.inputValue('#share-lines'), 'L\nisa.cm\nY\nL\nhello.mm\nY');
   assert.strictEqual(await maker.inputValue('#share-title'), 'My work');
   await maker.fill('#share-title', 'Why does it halt?');
@@ -148,8 +149,8 @@ test('a link made in one browser opens in a fresh one: same bytes, a new workspa
   try {
     const unpacked = share(['unpack', link, path.join(dir, 'out'), '--lines', path.join(dir, 'lines.txt')]);
     assert.strictEqual(unpacked.status, 0, unpacked.err);
-    assert.deepStrictEqual(fs.readdirSync(path.join(dir, 'out')).sort(), ['KOBU.CRD', 'hello.mm', 'isa.cm']);
-    for (const name of ['KOBU.CRD', 'hello.mm', 'isa.cm']) {
+    assert.deepStrictEqual(fs.readdirSync(path.join(dir, 'out')).sort(), shared);
+    for (const name of shared) {
       assert.deepStrictEqual([...fs.readFileSync(path.join(dir, 'out', name))], sent[name], name);
     }
     assert.strictEqual(fs.readFileSync(path.join(dir, 'lines.txt'), 'latin1'), 'L\nisa.cm\nY\nL\nhello.mm\nY\nR\n0\n5000\n');
@@ -167,8 +168,7 @@ test('a link made in one browser opens in a fresh one: same bytes, a new workspa
   await opener.goto(link);
   const shown = await linkDialog(opener);
   assert.strictEqual(shown.heading, 'Open this link?');
-  assert.deepStrictEqual(shown.files, [['isa.cm', String(sent['isa.cm'].length)], ['hello.mm', String(sent['hello.mm'].length)],
-    ['KOBU.CRD', String(sent['KOBU.CRD'].length)]].sort((a, b) => (a[0] < b[0] ? -1 : 1)));
+  assert.deepStrictEqual(shown.files, shared.map((name) => [name, String(sent[name].length)]));
   assert.strictEqual(shown.lines, 'L\nisa.cm\nY\nL\nhello.mm\nY\nR\n0\n5000');
   assert.strictEqual(shown.workspace, 'Why does it halt?');
   assert.ok(!opener.url().includes('#'), opener.url());
@@ -182,9 +182,9 @@ test('a link made in one browser opens in a fresh one: same bytes, a new workspa
   await atPrompt(opener);
   assert.deepStrictEqual(await workspaces(opener), ['My work', 'Why does it halt? *']);
   const got = await filesOf(opener);
-  for (const name of ['isa.cm', 'hello.mm', 'KOBU.CRD']) assert.deepStrictEqual(got[name], sent[name], name);
+  for (const name of shared) assert.deepStrictEqual(got[name], sent[name], name);
   assert.strictEqual(Buffer.from(got['KOBU.LPT']).toString('latin1'), 'HELLO FROM THE TORIX-5!\r\n');
-  assert.deepStrictEqual(Object.keys(got).sort(), ['KOBU.CRD', 'KOBU.LPT', 'hello.mm', 'isa.cm']);
+  assert.deepStrictEqual(Object.keys(got).sort(), [...shared, 'KOBU.LPT'].sort());
   const screenText = await opener.evaluate(() => window.torix5.screen());
   assert.ok(screenText.indexOf('LOADED TO CM') < screenText.indexOf('LOADED TO MM'), screenText);
 
