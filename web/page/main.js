@@ -1,7 +1,8 @@
 // The page of the TORIX-5 web edition: a terminal on the simulator's
 // console, the simulator's working folder (kept in the browser), its
-// printer, the data-path view, the Stop button and the display settings. The simulator itself runs
-// in a Worker (worker.js); the page passes bytes and files to and fro.
+// printer, the data-path view, the Stop button and the display settings.
+// The simulator itself runs in a Worker (worker.js); the page passes bytes
+// and files to and fro.
 //
 // This file only puts the page together. Each part is a module of its own
 // and gets what it needs from `page`: the folder, the program (the worker
@@ -14,9 +15,9 @@ import { createFolder, fetchStartingFiles } from './folder.js';
 import { createProgram } from './program.js';
 import { mountFilesPanel } from './files-panel.js';
 import { mountPrinterPanel } from './printer-panel.js';
-import { mountManuals } from './manuals.js';
-import { mountView } from './view.js';
-import { mountSettings } from './settings.js';
+import { mountEditor } from './editor.js';
+import { mountPanes } from './panes.js';
+import { applyKeptSettings, mountSettings } from './settings.js';
 import { mountLineField } from './line-field.js';
 import { registerOffline } from './offline.js';
 import { mountWorkspacesPanel } from './workspaces-panel.js';
@@ -24,7 +25,7 @@ import { mountSharePanel } from './share-panel.js';
 import { mountExercisePanel } from './exercise-panel.js';
 import { notice } from './notice.js';
 
-const terminal = createTerminal(document.getElementById('terminal'));
+const terminal = createTerminal(document.getElementById('terminal'), applyKeptSettings());
 const folder = createFolder();
 const program = createProgram({ folder, terminal });
 terminal.on({
@@ -55,13 +56,14 @@ window.torix5 = api;
 
 const page = { folder, program, terminal, api };
 mountSettings(page);
-mountManuals(page);
-mountLineField(page);
 mountExercisePanel(page);
 mountWorkspacesPanel(page);
 mountFilesPanel(page);
 mountPrinterPanel(page);
-mountView(page);
+mountLineField(page);
+page.editor = mountEditor(page);
+api.editor = page.editor;
+mountPanes(page);
 const share = mountSharePanel(page);
 
 // Another workspace: a new session on its files, with its own history of
@@ -73,6 +75,8 @@ folder.onChange(({ origin }) => {
   folder.loadHistory().then((lines) => terminal.setHistory(lines));
 });
 
+// The program starts as soon as the folder is there; the data-path view is
+// drawn in a task of its own after that, so the page answers sooner.
 (async () => {
   let starting = [];
   try {
@@ -85,5 +89,7 @@ folder.onChange(({ origin }) => {
   program.start();
   started = true;
   share.openFromAddress();
+  const { mountView } = await import('./view.js');
+  mountView(page);
 })();
 registerOffline();
