@@ -59,7 +59,7 @@ function syncFiles() {
 // The files of the folder the program opens for reading, each told to the
 // page once (a share link takes them by default). Every open of the
 // program's goes through FS.open; the worker's own reads (syncFiles, and the
-// editor's looks at the sources: workersOwn) are left out.
+// editor's and the view's looks at the sources: workersOwn) are left out.
 let workerReads = false;
 function workersOwn(act) {
   workerReads = true;
@@ -86,7 +86,7 @@ let viewShown = false;
 function sendView() {
   if (!viewShown || !program || typeof program._torix5_view_json !== 'function') return;
   try {
-    post('view', { json: program.UTF8ToString(program._torix5_view_json()) });
+    post('view', { json: workersOwn(() => program.UTF8ToString(program._torix5_view_json())) });
   } catch (e) { /* a view that cannot be formed is left out */ }
 }
 

@@ -1,5 +1,5 @@
 // Share links and workspaces in the page, in headless chromium (harness.js):
-// a link made in one browser opens in a fresh one, in a new workspace, with
+// a link made in one browser context opens in a fresh one, in a new workspace, with
 // the same bytes and its lines typed after the yes; links of torix5-share
 // open in the page and the page's links unpack with torix5-share; an
 // exercise's EXERCISE.md is shown with nothing of its HTML passing through;
@@ -21,43 +21,34 @@ const native = path.join(root, 'build', 'torix5-share');
 
 let server;
 let base;
-const browsers = [];
-let student = null;            // a browser reused by the tests, its page's storage emptied before each
+let browser;                   // one chromium; each first visit is a new context of it
 
-before(async () => { server = await harness.serve(site); base = server.url; });
+before(async () => {
+  server = await harness.serve(site);
+  base = server.url;
+  browser = await harness.launchBrowser();
+});
 after(async () => {
-  for (const browser of browsers) await browser.close();
+  if (browser) await browser.close();
   if (server) server.close();
 });
 
-async function launch() {
-  const browser = await harness.launch();
-  browsers.push(browser);
-  const page = await browser.firstPage();
+// The page at `address` on a first visit: a new context of the browser, so
+// with storage of its own, empty (the offline worker left out: no test here
+// needs it, and it would fetch the whole site again for each context);
+// `prepare(page)` runs on a page of the site before the page is opened.
+async function freshPage(address = base, { prepare, viewport } = {}) {
+  const context = await browser.newContext({ serviceWorkers: 'block', ...(viewport ? { viewport } : {}) });
+  const page = await context.newPage();
   page.on('dialog', (dialog) => dialog.accept(page.promptAnswer));
+  if (prepare) {
+    await page.goto(base + 'examples/files.json');
+    await prepare(page);
+  }
+  await page.goto(address);
   return page;
 }
-
-// The page at `address` as on a first visit: a fresh browser, or the
-// student's browser with its storage emptied; `prepare(page)` runs on a
-// page of the site before the page is opened.
-async function freshPage(address = base, { prepare, own = false } = {}) {
-  let page;
-  if (own) {
-    page = await launch();
-  } else {
-    if (!student) student = await launch();
-    page = student;
-  }
-  await page.goto(base + 'examples/files.json');
-  await page.evaluate(() => new Promise((resolve) => {
-    const request = indexedDB.deleteDatabase('torix5');
-    request.onsuccess = request.onerror = request.onblocked = () => resolve();
-  }));
-  if (prepare) await prepare(page);
-  await page.goto(address);
-  return { page };
-}
+const done = (page) => page.context().close();
 
 async function waitForScreen(page, part, times = 1) {
   try {
@@ -79,9 +70,17 @@ async function typeLines(page, lines) {
   }
 }
 
-// The current workspace's files, name -> bytes (as arrays of numbers).
-const filesOf = (page) => page.evaluate(() => Object.fromEntries(
-  window.torix5.files().map((name) => [name, [...window.torix5.file(name)]])));
+// The current workspace's files, name -> bytes (Buffers; they cross from the
+// page as base64, which is short).
+async function filesOf(page) {
+  const files = await page.evaluate(() => Object.fromEntries(window.torix5.files().map((name) => {
+    const bytes = window.torix5.file(name);
+    let text = '';
+    for (let at = 0; at < bytes.length; at += 8192) text += String.fromCharCode(...bytes.subarray(at, at + 8192));
+    return [name, btoa(text)];
+  })));
+  return Object.fromEntries(Object.entries(files).map(([name, data]) => [name, Buffer.from(data, 'base64')]));
+}
 const workspaces = (page) => page.evaluate(() => window.torix5.workspaces().map((w) => `${w.name}${w.current ? ' *' : ''}`));
 
 async function switchTo(page, name) {
@@ -90,12 +89,12 @@ async function switchTo(page, name) {
 }
 
 async function dropFile(page, name, bytes) {
-  await page.evaluate(([n, content]) => {
+  await page.evaluate(([n, data]) => {
     const transfer = new DataTransfer();
-    transfer.items.add(new File([new Uint8Array(content)], n));
+    transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], n));
     const zone = document.getElementById('files-panel');
     zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, [name, [...bytes]]);
+  }, [name, Buffer.from(bytes).toString('base64')]);
   await page.waitForSelector(`#files li[data-name="${name}"]`);
 }
 
@@ -118,10 +117,12 @@ async function linkDialog(page) {
   }));
 }
 
-test('a link made in one browser opens in a fresh one: same bytes, a new workspace, its lines run after the yes', async () => {
+test('a link made in one browser context opens in a fresh one: same bytes, a new workspace, its lines run after the yes', async () => {
   // The teacher's (or the student's) browser: a session loads the hello demo.
-  const { page: maker } = await freshPage(base, { own: true });
+  const maker = await freshPage();
   await atPrompt(maker);
+  const starting = await filesOf(maker);
+  await dropFile(maker, 'question.txt', Buffer.from('Why does it halt?\r\n'));
   await typeLines(maker, ['L', 'isa.cm', 'Y', 'L', 'hello.mm', 'Y']);
   await waitForScreen(maker, 'LOADED TO MM');
   await atPrompt(maker);
@@ -131,6 +132,9 @@ test('a link made in one browser opens in a fresh one: same bytes, a new workspa
   const shared = ['KOBU.CRD', 'hello.asm', 'hello.mm', 'isa.asm', 'isa.cm'];
   const checked = await maker.$$eval('#share-files input:checked', (boxes) => boxes.map((b) => b.value));
   assert.deepStrictEqual(checked.sort(), shared);
+  // And a file of the student's own, picked by hand.
+  await maker.check('#share-files input[value="question.txt"]');
+  shared.push('question.txt');
   assert.strictEqual(await maker.inputValue('#share-lines'), 'L\nisa.cm\nY\nL\nhello.mm\nY');
   assert.strictEqual(await maker.inputValue('#share-title'), 'My work');
   await maker.fill('#share-title', 'Why does it halt?');
@@ -151,7 +155,7 @@ test('a link made in one browser opens in a fresh one: same bytes, a new workspa
     assert.strictEqual(unpacked.status, 0, unpacked.err);
     assert.deepStrictEqual(fs.readdirSync(path.join(dir, 'out')).sort(), shared);
     for (const name of shared) {
-      assert.deepStrictEqual([...fs.readFileSync(path.join(dir, 'out', name))], sent[name], name);
+      assert.deepStrictEqual(fs.readFileSync(path.join(dir, 'out', name)), sent[name], name);
     }
     assert.strictEqual(fs.readFileSync(path.join(dir, 'lines.txt'), 'latin1'), 'L\nisa.cm\nY\nL\nhello.mm\nY\nR\n0\n5000\n');
     assert.ok(unpacked.out.startsWith('Title: Why does it halt?\n'), unpacked.out);
@@ -159,13 +163,11 @@ test('a link made in one browser opens in a fresh one: same bytes, a new workspa
     fs.rmSync(dir, { recursive: true, force: true });
   }
 
-  // A fresh browser with work of its own, then the link.
-  const { page: opener } = await freshPage();
-  await atPrompt(opener);
-  await dropFile(opener, 'mine.asm', Buffer.from('; my own work\r\n'));
-  const own = await filesOf(opener);
-  await opener.goto('about:blank');
-  await opener.goto(link);
+  await done(maker);
+
+  // Another browser, its first visit at the link: the page starts as
+  // always, in a workspace of the starting files, and offers the link.
+  const opener = await freshPage(link);
   const shown = await linkDialog(opener);
   assert.strictEqual(shown.heading, 'Open this link?');
   assert.deepStrictEqual(shown.files, shared.map((name) => [name, String(sent[name].length)]));
@@ -183,27 +185,51 @@ test('a link made in one browser opens in a fresh one: same bytes, a new workspa
   assert.deepStrictEqual(await workspaces(opener), ['My work', 'Why does it halt? *']);
   const got = await filesOf(opener);
   for (const name of shared) assert.deepStrictEqual(got[name], sent[name], name);
-  assert.strictEqual(Buffer.from(got['KOBU.LPT']).toString('latin1'), 'HELLO FROM THE TORIX-5!\r\n');
+  assert.strictEqual(got['KOBU.LPT'].toString('latin1'), 'HELLO FROM THE TORIX-5!\r\n');
   assert.deepStrictEqual(Object.keys(got).sort(), [...shared, 'KOBU.LPT'].sort());
   const screenText = await opener.evaluate(() => window.torix5.screen());
   assert.ok(screenText.indexOf('LOADED TO CM') < screenText.indexOf('LOADED TO MM'), screenText);
 
-  // The student's own workspace is as it was.
+  // The workspace the page started in holds the starting files alone.
   await switchTo(opener, 'My work');
-  assert.deepStrictEqual(await filesOf(opener), own);
+  assert.deepStrictEqual(await filesOf(opener), starting);
   await atPrompt(opener);
+  await done(opener);
 });
 
-test('a link of torix5-share opens in the page; Cancel changes nothing and types nothing', async () => {
+// An exercise's task with HTML, script, a javascript: link and an image
+// that none of them may turn into.
+const exerciseText = [
+  '# Exercise 3: add two numbers',
+  '',
+  'Write the **ADD** instruction. Then run `R`.',
+  '',
+  '<script>window.hacked = 1</script>',
+  '<img src="x" onerror="window.hacked = 2">',
+  '[a link](javascript:window.hacked=3) and [the guide](https://example.org/guide)',
+  '![a picture](https://example.invalid/tracker.png)',
+  '',
+].join('\n');
+
+test('links of torix5-share open in the page: Cancel changes nothing, each yes a new workspace; an exercise shows its task as Markdown and none of its HTML or script', async () => {
   const dir = scratch();
   try {
     const made = share(['make', '--base', base, '--title', 'Fibonacci', path.join(root, 'examples', 'isa', 'isa.cm'),
       path.join(root, 'examples', 'fib', 'fib.mm'), '--line', 'L', '--line', 'fib.mm', '--line', 'Y']);
     assert.strictEqual(made.status, 0, made.err);
     const link = made.out.trim();
-    const { page } = await freshPage();
+    fs.writeFileSync(path.join(dir, 'EXERCISE.md'), exerciseText);
+    const exercise = share(['make', '--base', base, '--title', 'Exercise 3', path.join(dir, 'EXERCISE.md'),
+      path.join(root, 'examples', 'isa', 'isa.cm')]);
+    assert.strictEqual(exercise.status, 0, exercise.err);
+
+    const page = await freshPage();
+    const requests = [];
+    page.on('request', (request) => requests.push(request.url()));
     await atPrompt(page);
+    await dropFile(page, 'mine.asm', Buffer.from('; my own work\r\n'));
     const before = await filesOf(page);
+    assert.ok(await page.isHidden('#exercise-panel'));
 
     // The link put into the address of the open page.
     await page.evaluate((address) => { location.href = address; }, link);
@@ -221,8 +247,8 @@ test('a link of torix5-share opens in the page; Cancel changes nothing and types
     assert.deepStrictEqual(await workspaces(page), ['My work', 'Fibonacci *']);
     const got = await filesOf(page);
     assert.deepStrictEqual(Object.keys(got).sort(), ['fib.mm', 'isa.cm']);
-    assert.deepStrictEqual(got['isa.cm'], [...fs.readFileSync(path.join(root, 'examples', 'isa', 'isa.cm'))]);
-    assert.deepStrictEqual(got['fib.mm'], [...fs.readFileSync(path.join(root, 'examples', 'fib', 'fib.mm'))]);
+    assert.deepStrictEqual(got['isa.cm'], fs.readFileSync(path.join(root, 'examples', 'isa', 'isa.cm')));
+    assert.deepStrictEqual(got['fib.mm'], fs.readFileSync(path.join(root, 'examples', 'fib', 'fib.mm')));
 
     // Opened again: another workspace, another name; the first one is kept.
     await page.evaluate((address) => { location.href = address; }, link);
@@ -230,35 +256,10 @@ test('a link of torix5-share opens in the page; Cancel changes nothing and types
     await page.click('#link-open');
     await page.waitForFunction(() => window.torix5.workspaces().length === 3);
     assert.deepStrictEqual(await workspaces(page), ['My work', 'Fibonacci', 'Fibonacci (2) *']);
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-});
 
-test('an exercise link shows its task as Markdown, and none of its HTML or script', async () => {
-  const dir = scratch();
-  try {
-    fs.writeFileSync(path.join(dir, 'EXERCISE.md'), [
-      '# Exercise 3: add two numbers',
-      '',
-      'Write the **ADD** instruction. Then run `R`.',
-      '',
-      '<script>window.hacked = 1</script>',
-      '<img src="x" onerror="window.hacked = 2">',
-      '[a link](javascript:window.hacked=3) and [the guide](https://example.org/guide)',
-      '![a picture](https://example.invalid/tracker.png)',
-      '',
-    ].join('\n'));
-    const made = share(['make', '--base', base, '--title', 'Exercise 3', path.join(dir, 'EXERCISE.md'),
-      path.join(root, 'examples', 'isa', 'isa.cm')]);
-    assert.strictEqual(made.status, 0, made.err);
-    const requests = [];
-    const { page } = await freshPage();
-    const noteRequest = (request) => requests.push(request.url());
-    page.on('request', noteRequest);
-    await atPrompt(page);
-    assert.ok(await page.isHidden('#exercise-panel'));
-    await page.evaluate((address) => { location.href = address; }, made.out.trim());
+    // The exercise: its task rendered, nothing of its HTML, no request
+    // leaving the page's own site.
+    await page.evaluate((address) => { location.href = address; }, exercise.out.trim());
     await linkDialog(page);
     await page.click('#link-open');
     await page.waitForSelector('#exercise-panel:not([hidden])');
@@ -282,13 +283,14 @@ test('an exercise link shows its task as Markdown, and none of its HTML or scrip
       ['https://example.invalid/tracker.png', '_blank', 'noopener noreferrer']]);
     assert.strictEqual(panel.hacked, undefined);
     assert.ok(!requests.some((url) => !url.startsWith(base)), requests.join('\n'));
-    page.off('request', noteRequest);
 
-    // The task belongs to its workspace.
+    // The task belongs to its workspace; the student's own work is as it was.
     await switchTo(page, 'My work');
     assert.ok(await page.isHidden('#exercise-panel'));
+    assert.deepStrictEqual(await filesOf(page), before);
     await switchTo(page, 'Exercise 3');
     assert.ok(await page.isVisible('#exercise-panel'));
+    await done(page);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -335,8 +337,7 @@ test('as a student meets them: the dialogs by the keyboard alone, in each theme 
     const made = share(['make', '--base', base, '--title', 'Exercise 1', path.join(dir, 'EXERCISE.md'),
       path.join(root, 'examples', 'isa', 'isa.cm'), '--line', 'L', '--line', 'isa.cm', '--line', 'Y']);
     assert.strictEqual(made.status, 0, made.err);
-    ({ page } = await freshPage());
-    await page.setViewportSize({ width: 1280, height: 800 });
+    page = await freshPage(base, { viewport: { width: 1366, height: 768 } });
     await atPrompt(page);
 
     // Share from the keyboard: Enter opens the dialog with the focus in it;
@@ -404,10 +405,7 @@ test('as a student meets them: the dialogs by the keyboard alone, in each theme 
     await page.keyboard.press('Escape');
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
-    if (page) {
-      await setTheme(page, 'system').catch(() => {});
-      await page.setViewportSize({ width: 1280, height: 720 }).catch(() => {});
-    }
+    if (page) await done(page);
   }
 });
 
@@ -429,7 +427,7 @@ function linkOf(compressed) {
 }
 const craft = (contents) => linkOf(zlib.deflateSync(container(contents)));
 
-test('every kind of bad link: torix5-share\'s message in the page, and no workspace changed', async () => {
+test('every kind of bad link: torix5-share\'s message in the page, and no workspace changed; Share warns past 8 KB and refuses past the limit', async () => {
   const good = craft({ files: [['a.mm', Buffer.from('MM\r\n0100  EC00\r\n')]], lines: ['R'] });
   const packed = zlib.deflateSync(container({ files: [['a.mm', Buffer.from('MM\r\n')]] }));
   const cases = [
@@ -444,9 +442,15 @@ test('every kind of bad link: torix5-share\'s message in the page, and no worksp
     ['a name no folder holds', craft({ files: [['a\x1Bb', Buffer.from('x')]] })],
     ['too many files', craft({ files: Array.from({ length: 65 }, (_, i) => [`f${i}`, Buffer.alloc(0)]) })],
   ];
-  const { page } = await freshPage();
+  const page = await freshPage();
   await atPrompt(page);
-  await dropFile(page, 'mine.asm', Buffer.from('mine'));
+  let state = 7;
+  const noise = (size) => Buffer.from(Array.from({ length: size }, () => {
+    state = (Math.imul(state, 1103515245) + 12345) >>> 0;
+    return state >>> 24;
+  }));
+  await dropFile(page, 'noise6k', noise(6200));
+  await dropFile(page, 'noise50k', noise(50000));
   const before = await filesOf(page);
   for (const [what, link] of cases) {
     const expected = share(['show', link]);
@@ -463,18 +467,8 @@ test('every kind of bad link: torix5-share\'s message in the page, and no worksp
   await page.evaluate(() => { location.hash = '#top'; });
   await page.waitForTimeout(300);
   assert.ok(await page.isHidden('#link-dialog'));
-});
 
-test('Share warns past 8 KB and refuses past the limit', async () => {
-  const { page } = await freshPage();
-  await atPrompt(page);
-  let state = 7;
-  const noise = (size) => Buffer.from(Array.from({ length: size }, () => {
-    state = (Math.imul(state, 1103515245) + 12345) >>> 0;
-    return state >>> 24;
-  }));
-  await dropFile(page, 'noise6k', noise(6200));
-  await dropFile(page, 'noise50k', noise(50000));
+  // Making links of the files too large to carry well, and too large.
   const make = async (name) => {
     await page.click('#share');
     await page.waitForSelector('#share-dialog[open]');
@@ -498,12 +492,13 @@ test('Share warns past 8 KB and refuses past the limit', async () => {
   const tooLong = await make('noise50k');
   assert.strictEqual(tooLong.link, null);
   assert.match(tooLong.problem, /^The link would have \d+ characters of data: a link has at most 65536\. Leave out some files\. No link was made\.$/);
+  await done(page);
 });
 
 test('workspaces: new, rename, delete; the folder of the page\'s first version becomes one', async () => {
   // A browser whose page kept its folder the first version's way (one
   // "files" store: name -> bytes).
-  const { page } = await freshPage(base, { prepare: (site) => site.evaluate(() => new Promise((resolve, reject) => {
+  const page = await freshPage(base, { prepare: (site) => site.evaluate(() => new Promise((resolve, reject) => {
     const request = indexedDB.open('torix5', 1);
     request.onupgradeneeded = () => {
       request.result.createObjectStore('files');
@@ -521,7 +516,7 @@ test('workspaces: new, rename, delete; the folder of the page\'s first version b
   })) });
   await atPrompt(page);
   assert.deepStrictEqual(await workspaces(page), ['My work *']);
-  assert.deepStrictEqual(await filesOf(page), { 'data.bin': [0, 1, 2, 255], 'old.asm': [...Buffer.from('; kept\r\n')] });
+  assert.deepStrictEqual(await filesOf(page), { 'data.bin': Buffer.from([0, 1, 2, 255]), 'old.asm': Buffer.from('; kept\r\n') });
 
   page.promptAnswer = 'Second';
   await page.click('#workspace-new');
@@ -542,4 +537,5 @@ test('workspaces: new, rename, delete; the folder of the page\'s first version b
   assert.deepStrictEqual(await workspaces(page), ['My work *']);
   assert.deepStrictEqual(Object.keys(await filesOf(page)).sort(), ['data.bin', 'old.asm']);
   assert.ok(await page.isDisabled('#workspace-delete'));
+  await done(page);
 });
