@@ -93,15 +93,21 @@ export function createProgram({ folder, terminal }) {
     };
   }
 
-  function start() {
+  // replay: the files of a check's replay, for a session in its folder.
+  function start(replay = null) {
     ended = false;
     const started = new Worker('worker.js');
     const send = poster(toWorker, started, 'page');
-    started.onmessage = receiver(toPage, handlers(started, send), 'page');
+    // What a session ended by replay() still had on its way is left out.
+    const handle = handlers(started, send);
+    for (const [type, act] of Object.entries(handle)) {
+      handle[type] = (message) => { if (started === worker) act(message); };
+    }
+    started.onmessage = receiver(toPage, handle, 'page');
     started.onerror = (event) => notice('The simulator stopped: ' + event.message);
     worker = started;
     post = send;
-    post('start', { files: folder.entries() });
+    post('start', { files: folder.entries(), replay });
     post('view-shown', { shown: viewShown });
     post('sources-wanted', { wanted: sourcesWanted });
   }
@@ -114,7 +120,20 @@ export function createProgram({ folder, terminal }) {
   });
 
   return {
-    start,
+    start: () => start(),
+    // Ends the session and starts a new one in the folder of a check's
+    // replay (files: [name, Uint8Array][]), saying so on the terminal with
+    // `why`. The replay's lines are for the caller to type; the session's
+    // end (its last line, E) ends the replay, and the next session is on
+    // the folder again.
+    replay(files, why) {
+      setAtPrompt(false);
+      if (worker) worker.terminate();
+      worker = null;
+      post = null;
+      terminal.write(`\r\n[${why}]\r\n`);
+      start(files);
+    },
     // Sends one console line; after the end of a session, starts a new one.
     sendLine(text) {
       setAtPrompt(false);

@@ -1,0 +1,209 @@
+// The page's Checks button, in headless chromium: the folder's .check files
+// run in the checks' worker give the text the native build/torix5-check
+// prints for the same files, and a failure's Replay types its session at the
+// console, whose D dump shows the value the failure reported. One page load
+// for all of it.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const harness = require('./harness.js');
+
+const root = path.resolve(__dirname, '..', '..');
+const site = path.join(root, 'build-web');
+const hello = path.join(root, 'examples', 'hello');
+const nativeCheck = path.join(root, 'build', 'torix5-check');
+const nativeConsole = path.join(root, 'build', 'torix5');
+const axePath = require.resolve('axe-core/axe.min.js');
+
+// Beside hello in the page's starting folder: the demo's own check file
+// (it loads ../isa/isa.asm, which the page leads to the folder's isa.asm)
+// with its printer file, and a check file that fails in each way a check
+// can: a wrong value, a source that does not assemble, a missing file, a
+// run that never ends.
+const wrongCheck = `# Failures of every kind, beside the hello demo.
+load isa.asm
+load hello.mm
+
+check R1 at the end of the greeting
+  points 2
+  run 000 limit 5000
+  expect end halt
+  expect R0=0000 R1=0026 PC=000C
+
+check a microprogram that does not assemble
+  load broken.asm
+  run 000 limit 10
+  expect end halt
+
+check a load file that is missing
+  load nosuch.mm
+  run 000 limit 10
+  expect end halt
+
+check a run that never ends
+  budget 20000
+  mm 000 D000 0000
+  run 000
+  expect end halt
+`;
+const added = [
+  ['hello.check', fs.readFileSync(path.join(hello, 'hello.check'))],
+  ['expected.lpt', fs.readFileSync(path.join(hello, 'expected.lpt'))],
+  ['wrong.check', Buffer.from(wrongCheck)],
+  ['broken.asm', Buffer.from('this is no microinstruction\n')],
+];
+
+let server;
+let browser;
+let page;
+let pageErrors = [];
+let scratch;
+
+before(async () => {
+  scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'torix5-checks-page-'));
+  server = await harness.serve(site);
+  browser = await harness.launch({ viewport: { width: 1366, height: 768 } });
+  ({ pageErrors } = browser);
+  page = await browser.firstPage();
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.torix5 && window.torix5.atPrompt(), null, { timeout: 60000 });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// The native checker on the page's folder as it is: its files in work/,
+// and isa/isa.asm beside it as the page has it.
+async function nativeRun(checks) {
+  const files = await page.evaluate(() => window.torix5.files().map((name) => [name, Array.from(window.torix5.file(name))]));
+  const work = path.join(scratch, 'work');
+  fs.rmSync(scratch, { recursive: true, force: true });
+  fs.mkdirSync(work, { recursive: true });
+  fs.mkdirSync(path.join(scratch, 'isa'));
+  for (const [name, bytes] of files) fs.writeFileSync(path.join(work, name), Buffer.from(bytes));
+  fs.copyFileSync(path.join(work, 'isa.asm'), path.join(scratch, 'isa', 'isa.asm'));
+  const run = spawnSync(nativeCheck, checks, { cwd: work });
+  return { status: run.status, out: run.stdout.toString('latin1'), err: run.stderr.toString('latin1'), work };
+}
+
+// The Checks panel's text: the results' lines as listed, and the checker's
+// messages.
+const listed = () => page.evaluate(() => ({
+  out: [...document.querySelectorAll('#checks-results pre')].map((pre) => pre.textContent).join(''),
+  err: document.getElementById('checks-errors').hidden ? '' : document.getElementById('checks-errors').textContent,
+  state: document.getElementById('checks-state').textContent,
+}));
+
+// Presses Checks from the keyboard and waits for the results.
+async function pressChecks() {
+  await page.focus('#upload-button');
+  for (let i = 0; i < 6 && !(await page.evaluate(() => document.activeElement.id === 'checks')); ++i) {
+    await page.keyboard.press('Tab');
+  }
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'checks', 'Tab reaches Checks from Upload');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !document.getElementById('checks').disabled
+    && !/^Running/.test(document.getElementById('checks-state').textContent), null, { timeout: 30000 });
+}
+
+test('Checks lists what the native checker prints; Replay shows the failure in the D dump', async () => {
+  await pressChecks();
+  assert.strictEqual((await listed()).state, 'The folder has no .check files.');
+
+  for (const [name, bytes] of added) {
+    await page.setInputFiles('#upload', { name, mimeType: 'application/octet-stream', buffer: bytes });
+  }
+  await page.waitForFunction((n) => n.every((name) => window.torix5.file(name)), added.map(([name]) => name));
+
+  await pressChecks();
+  const shown = await listed();
+  const native = await nativeRun(['hello.check', 'wrong.check']);
+  assert.strictEqual(native.status, 1);
+  assert.match(native.out, /^PASS {2}hello\.check:6: /m, 'the demo\'s check passes natively');
+  assert.strictEqual(shown.out, native.out);
+  assert.strictEqual(shown.err, native.err);
+  assert.strictEqual(shown.state, 'Some checks failed.');
+  for (const reason of [/R1: expected 0026, got 0025/, /broken\.asm does not assemble/, /nosuch\.mm: No such file/,
+    /did not end within 20000 steps/]) assert.match(shown.out, reason);
+  // A Replay for each failure the checker wrote a replay of, and only there.
+  const replays = await page.evaluate(() => [...document.querySelectorAll('#checks-results li')]
+    .map((item) => Boolean(item.querySelector('button.replay'))));
+  const blocks = native.out.split(/\n(?=\S)/);
+  assert.deepStrictEqual(replays, blocks.map((block) => block.includes('\n      replay: ')));
+  // The page's folder has no replay files: they stay with the checker.
+  assert.deepStrictEqual((await page.evaluate(() => window.torix5.files())).filter((n) => /replay|session/.test(n)), []);
+
+  // The replay piped into the native console, and its dump line of the registers.
+  const replayDir = path.join(native.work, 'check-replays', 'wrong', '01-r1-at-the-end-of-the-greeting');
+  const session = fs.readFileSync(path.join(replayDir, 'session.txt'));
+  const replayed = spawnSync(nativeConsole, [], { cwd: replayDir, input: session }).stdout.toString('latin1');
+  const dump = replayed.split('\n').find((line) => /^002 {2}/.test(line)).trimEnd();
+  assert.match(dump, / 0000 0025 /, 'natively the dump shows R1 = 0025');
+
+  // Replay waits for ">>": not offered while the console asks for a file name.
+  const replay = '#checks-results li:nth-child(2) button.replay';
+  await page.evaluate(() => window.torix5.typeLine('L'));
+  await page.waitForFunction((sel) => document.querySelector(sel).disabled, replay);
+  await page.evaluate(() => window.torix5.typeLine('hello.mm'));
+  await page.waitForFunction(() => /OK \?\(Y\/N\): $/.test(window.torix5.screen().trimEnd() + ' '));
+  await page.evaluate(() => window.torix5.typeLine('N'));
+  await page.waitForFunction((sel) => !document.querySelector(sel).disabled, replay);
+
+  await page.focus(replay);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => /TORIX-5 TERMINATED/.test(window.torix5.screen()), null, { timeout: 30000 });
+  const screen = await page.evaluate(() => window.torix5.screen());
+  const typed = screen.slice(screen.lastIndexOf('[Replay of check-replays/wrong/01-r1-at-the-end-of-the-greeting/session.txt'));
+  assert.ok(typed.includes(dump), `the page's replay shows the dump line ${dump}:\n${typed}`);
+  assert.match(typed, /CPU HALT !\n 1158 STEPS USED/);
+  assert.deepStrictEqual(pageErrors, []);
+
+  // The next session is on the folder again.
+  await page.evaluate(() => window.torix5.typeLine(''));
+  await page.waitForFunction(() => window.torix5.atPrompt(), null, { timeout: 30000 });
+  await page.evaluate(() => window.torix5.typeLine('L'));
+  await page.evaluate(() => window.torix5.typeLine('hello.mm'));
+  await page.waitForFunction(() => /LOAD FILE=hello\.mm\s+OK \?\(Y\/N\):\s*$/.test(window.torix5.screen().trimEnd() + ' '));
+  await page.evaluate(() => window.torix5.typeLine('N'));
+});
+
+test('the Checks panel: labelled, no accessibility fault in any theme, readable at a phone\'s width', async () => {
+  for (const theme of ['light', 'dark', 'contrast']) {
+    await page.selectOption('#theme', theme);
+    await page.addScriptTag({ path: axePath });
+    const faults = await page.evaluate(async () => (await window.axe.run(
+      { include: [['#checks-panel'], ['#files-panel']] }, { resultTypes: ['violations'] })).violations
+      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`));
+    assert.deepStrictEqual(faults, [], `${theme} theme`);
+  }
+  await page.selectOption('#theme', 'light');
+  // Each Replay is named by the lines of its check.
+  const names = await page.evaluate(() => [...document.querySelectorAll('#checks-results button.replay')]
+    .map((b) => document.getElementById(b.getAttribute('aria-describedby')).textContent.split('\n')[0]));
+  assert.deepStrictEqual(names, ['FAIL  wrong.check:5: R1 at the end of the greeting',
+    'FAIL  wrong.check:21: a run that never ends']);
+
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.locator('#checks-panel').scrollIntoViewIfNeeded();
+  const fit = await page.evaluate(() => {
+    const panel = document.getElementById('checks-panel');
+    const box = panel.getBoundingClientRect();
+    const wide = [...panel.querySelectorAll('pre, button, p')].filter((e) => e.scrollWidth > e.clientWidth + 1
+      || e.getBoundingClientRect().right > box.right + 1).map((e) => e.id || e.tagName);
+    return { right: box.right, page: document.documentElement.clientWidth, wide };
+  });
+  assert.ok(fit.right <= fit.page, `the panel stays within the screen: ${JSON.stringify(fit)}`);
+  assert.deepStrictEqual(fit.wide, [], 'no line of the results is cut off');
+  if (process.env.TORIX5_SCREENS) {
+    await page.locator('#checks-panel').screenshot({ path: path.join(process.env.TORIX5_SCREENS, 'checks-phone.png') });
+  }
+  await page.setViewportSize({ width: 1366, height: 768 });
+});
