@@ -79,15 +79,16 @@ after(async () => {
   if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-// The native checker on the page's folder as it is: its files in work/,
-// and isa/isa.asm beside it as the page has it.
-async function nativeRun(checks) {
-  const files = await page.evaluate(() => window.torix5.files().map((name) => [name, Array.from(window.torix5.file(name))]));
+// The native checker on the page's folder (its starting files and the ones
+// added) in work/, with isa/isa.asm beside it as the page has it.
+function nativeRun(checks) {
   const work = path.join(scratch, 'work');
-  fs.rmSync(scratch, { recursive: true, force: true });
+  fs.mkdirSync(path.join(scratch, 'isa'), { recursive: true });
   fs.mkdirSync(work, { recursive: true });
-  fs.mkdirSync(path.join(scratch, 'isa'));
-  for (const [name, bytes] of files) fs.writeFileSync(path.join(work, name), Buffer.from(bytes));
+  for (const name of JSON.parse(fs.readFileSync(path.join(site, 'examples', 'files.json'), 'utf8'))) {
+    fs.copyFileSync(path.join(site, 'examples', name), path.join(work, name));
+  }
+  for (const [name, bytes] of added) fs.writeFileSync(path.join(work, name), bytes);
   fs.copyFileSync(path.join(work, 'isa.asm'), path.join(scratch, 'isa', 'isa.asm'));
   const run = spawnSync(nativeCheck, checks, { cwd: work });
   return { status: run.status, out: run.stdout.toString('latin1'), err: run.stderr.toString('latin1'), work };
@@ -117,14 +118,15 @@ test('Checks lists what the native checker prints; Replay shows the failure in t
   await pressChecks();
   assert.strictEqual((await listed()).state, 'The folder has no .check files.');
 
-  for (const [name, bytes] of added) {
-    await page.setInputFiles('#upload', { name, mimeType: 'application/octet-stream', buffer: bytes });
-  }
+  await page.setInputFiles('#upload', added.map(([name, buffer]) => ({ name, mimeType: 'text/plain', buffer })));
   await page.waitForFunction((n) => n.every((name) => window.torix5.file(name)), added.map(([name]) => name));
+  const names = await page.evaluate(() => window.torix5.files());
 
   await pressChecks();
   const shown = await listed();
-  const native = await nativeRun(['hello.check', 'wrong.check']);
+  const native = nativeRun(['hello.check', 'wrong.check']);
+  assert.deepStrictEqual(fs.readdirSync(native.work).filter((n) => n !== 'check-replays').sort(), names,
+    'the native checker has the page\'s folder');
   assert.strictEqual(native.status, 1);
   assert.match(native.out, /^PASS {2}hello\.check:6: /m, 'the demo\'s check passes natively');
   assert.strictEqual(shown.out, native.out);
