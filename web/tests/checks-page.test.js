@@ -167,13 +167,14 @@ test('Checks lists what the native checker prints; Replay shows the failure in t
   assert.match(typed, /CPU HALT !\n 1158 STEPS USED/);
   assert.deepStrictEqual(pageErrors, []);
 
-  // The next session is on the folder again.
+  // The next session is on the folder again: fib.mm is there, not in the replay's folder.
   await page.evaluate(() => window.torix5.typeLine(''));
   await page.waitForFunction(() => window.torix5.atPrompt(), null, { timeout: 30000 });
-  await page.evaluate(() => window.torix5.typeLine('L'));
-  await page.evaluate(() => window.torix5.typeLine('hello.mm'));
-  await page.waitForFunction(() => /LOAD FILE=hello\.mm\s+OK \?\(Y\/N\):\s*$/.test(window.torix5.screen().trimEnd() + ' '));
-  await page.evaluate(() => window.torix5.typeLine('N'));
+  for (const line of ['L', 'fib.mm', 'Y']) await page.evaluate((l) => window.torix5.typeLine(l), line);
+  await page.waitForFunction(() => {
+    const text = window.torix5.screen();
+    return /LOAD FILE=fib\.mm[^]*LOADED TO MM/.test(text.slice(text.lastIndexOf('Press Enter for a new one.')));
+  });
 });
 
 test('the Checks panel: labelled, no accessibility fault in any theme, readable at a phone\'s width', async () => {
