@@ -210,3 +210,19 @@ test('the Checks panel: labelled, no accessibility fault in any theme, readable 
   }
   await page.setViewportSize({ width: 1366, height: 768 });
 });
+
+test('a check file the checker cannot use: its file:line messages as natively, and no check runs', async () => {
+  const faulty = Buffer.from('load isa.asm\ncheck nothing expected\n  run 000 limit 10\nexpect R9=0000\n');
+  await page.setInputFiles('#upload', { name: 'faulty.check', mimeType: 'text/plain', buffer: faulty });
+  await page.waitForFunction(() => window.torix5.file('faulty.check'));
+  added.push(['faulty.check', faulty]);
+  await pressChecks();
+  const shown = await listed();
+  const native = nativeRun(['faulty.check', 'hello.check', 'wrong.check']);
+  assert.strictEqual(native.status, 2);
+  assert.match(native.err, /^faulty\.check:\d+: /m);
+  assert.strictEqual(shown.err, native.err);
+  assert.strictEqual(shown.out, native.out);
+  assert.strictEqual(shown.state, 'A check file cannot be used.');
+  assert.strictEqual(await page.evaluate(() => document.querySelectorAll('#checks-results button.replay').length), 0);
+});
