@@ -145,9 +145,23 @@ export function mountChecksPanel({ folder, program, terminal, api }) {
     showReplayButtons();
   }
 
+  function finish() {
+    if (running) running.terminate();
+    running = null;
+    button.textContent = 'Checks';
+  }
+
+  // Checks, or while they run, Stop checks (a check file may give its runs
+  // budgets that take long).
   function run() {
-    if (running) return;
-    const checks = folder.names().filter((name) => name.endsWith(checkSuffix) && name.length > checkSuffix.length);
+    if (running) {
+      finish();
+      state.textContent = 'The checks were stopped.';
+      return;
+    }
+    // A name the checker would take for an option is given as ./NAME.
+    const checks = folder.names().filter((name) => name.endsWith(checkSuffix) && name.length > checkSuffix.length)
+      .map((name) => (name.startsWith('-') ? './' + name : name));
     panel.hidden = false;
     list.replaceChildren();
     errors.hidden = true;
@@ -157,17 +171,18 @@ export function mountChecksPanel({ folder, program, terminal, api }) {
       return;
     }
     state.textContent = `Running ${checks.join(', ')}…`;
-    button.disabled = true;
     const worker = new Worker('check-worker.js');
     running = worker;
-    const done = () => { worker.terminate(); running = null; button.disabled = false; };
+    button.textContent = 'Stop checks';
     worker.onmessage = ({ data }) => {
-      done();
+      if (running !== worker) return;
+      finish();
       replays = new Map(data.replays);
       show(data.status, data.out, data.err);
     };
     worker.onerror = (event) => {
-      done();
+      if (running !== worker) return;
+      finish();
       state.textContent = `The checker could not run: ${event.message}`;
     };
     worker.postMessage({ files: folder.entries(), checks });
@@ -177,7 +192,8 @@ export function mountChecksPanel({ folder, program, terminal, api }) {
   // Another folder (a workspace, the starting files): the results were the
   // old folder's.
   folder.onChange(({ name }) => {
-    if (name !== null || running) return;
+    if (name !== null) return;
+    finish();
     panel.hidden = true;
     list.replaceChildren();
     replays = new Map();

@@ -110,7 +110,7 @@ async function pressChecks() {
   }
   assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'checks', 'Tab reaches Checks from Upload');
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => !document.getElementById('checks').disabled
+  await page.waitForFunction(() => document.getElementById('checks').textContent === 'Checks'
     && !/^Running/.test(document.getElementById('checks-state').textContent), null, { timeout: 30000 });
 }
 
@@ -211,7 +211,7 @@ test('the Checks panel: labelled, no accessibility fault in any theme, readable 
   await page.setViewportSize({ width: 1366, height: 768 });
 });
 
-test('a check file the checker cannot use: its file:line messages as natively, and no check runs', async () => {
+test('a check file the checker cannot use: its file:line messages as natively, and no check runs; Stop checks ends a long run', async () => {
   const faulty = Buffer.from('load isa.asm\ncheck nothing expected\n  run 000 limit 10\nexpect R9=0000\n');
   await page.setInputFiles('#upload', { name: 'faulty.check', mimeType: 'text/plain', buffer: faulty });
   await page.waitForFunction(() => window.torix5.file('faulty.check'));
@@ -225,4 +225,18 @@ test('a check file the checker cannot use: its file:line messages as natively, a
   assert.strictEqual(shown.out, native.out);
   assert.strictEqual(shown.state, 'A check file cannot be used.');
   assert.strictEqual(await page.evaluate(() => document.querySelectorAll('#checks-results button.replay').length), 0);
+
+  // A run with a budget of ten thousand million steps: Stop checks ends it.
+  const endless = Buffer.from('check a long endless run\n  budget 10000000000\n  mm 000 D000\n  load isa.asm\n  run 000\n  expect end halt\n');
+  page.once('dialog', (dialog) => dialog.accept());   // yes, replace faulty.check
+  await page.setInputFiles('#upload', { name: 'faulty.check', mimeType: 'text/plain', buffer: endless });
+  await page.waitForFunction(() => window.torix5.file('faulty.check').length > 80);
+  await page.click('#checks');
+  await page.waitForFunction(() => document.getElementById('checks').textContent === 'Stop checks');
+  await page.waitForTimeout(300);
+  assert.match((await listed()).state, /^Running faulty\.check, hello\.check, wrong\.check/);
+  await page.click('#checks');
+  assert.strictEqual((await listed()).state, 'The checks were stopped.');
+  assert.strictEqual(await page.textContent('#checks'), 'Checks');
+  assert.ok(await page.evaluate(() => window.torix5.atPrompt()), 'the console was never held up');
 });
