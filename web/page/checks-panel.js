@@ -4,7 +4,8 @@
 // what the checker prints: a PASS or FAIL line per check, under a failure
 // the expected and actual value of each expectation that failed, and the
 // summary with the points. The text is the native program's for the same
-// files, byte for byte; docs/checks.md describes it.
+// files, byte for byte; docs/checks.md describes it. The list scrolls in
+// its pane, from the keyboard too (it takes the focus).
 //
 // A failure that has a replay gets a Replay button: at the console's ">>"
 // it starts a new session in the replay's own folder (the files the
@@ -53,7 +54,7 @@ export function mountChecksPanel({ folder, program, terminal, api }) {
   panel.hidden = true;
   panel.innerHTML = `<h2 id="checks-heading">Checks</h2>
     <p id="checks-state" role="status"></p>
-    <ul id="checks-results" aria-labelledby="checks-heading"></ul>
+    <ul id="checks-results" aria-labelledby="checks-heading" tabindex="0"></ul>
     <pre id="checks-errors" hidden></pre>`;
   document.getElementById('files-panel').after(panel);
   const state = panel.querySelector('#checks-state');
