@@ -110,7 +110,7 @@ export function mountChecksPanel({ folder, program, terminal, api }) {
     const lines = bytesToText(session).split('\n');
     if (lines[lines.length - 1] === '') lines.pop();
     const which = ++replaying;
-    program.replay(files, `Replay of ${sessionPath}: a new session in the replay's folder`);
+    program.restart(`Replay of ${sessionPath}: a new session in the replay's folder`, files);
     terminal.focus();
     typeSession(lines, which);
   }

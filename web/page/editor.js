@@ -519,11 +519,19 @@ export function mountEditor({ folder, program, api }) {
   }
 
   // ---- the folder's changes ---------------------------------------------------------
-  folder.onChange(({ name, bytes, origin }) => {
+  // Another workspace (name null) changes every open file at once: each tab
+  // takes its file's text in the new folder as any change of it.
+  folder.onChange(({ name, bytes }) => {
     showOpenList();
-    if (name === null) return;
+    if (name === null) {
+      for (const tab of tabs) takeFolderText(tab, folder.get(tab.name) ?? null);
+      return;
+    }
     const tab = tabs.find((t) => t.name === name);
-    if (!tab) return;
+    if (tab) takeFolderText(tab, bytes);
+  });
+  function takeFolderText(tab, bytes) {
+    const { name } = tab;
     if (bytes === null) {
       tab.saved = null;          // gone from the folder: the tab holds the only copy
       showTabs();
@@ -545,7 +553,7 @@ export function mountEditor({ folder, program, api }) {
       setStatus(`${name} changed in the folder; Save writes this text over it.`);
     }
     showTabs();
-  });
+  }
 
   // The words of the language arrive from the worker once it runs; the
   // open tabs then get their highlighting and completion.

@@ -21,6 +21,9 @@ import { mountPanes } from './panes.js';
 import { applyKeptSettings, mountSettings } from './settings.js';
 import { mountLineField } from './line-field.js';
 import { registerOffline } from './offline.js';
+import { mountWorkspacesPanel } from './workspaces-panel.js';
+import { mountSharePanel } from './share-panel.js';
+import { mountExercisePanel } from './exercise-panel.js';
 import { notice } from './notice.js';
 
 const terminal = createTerminal(document.getElementById('terminal'), applyKeptSettings());
@@ -45,6 +48,7 @@ const api = {
   file: (name) => folder.get(name),
   atPrompt: () => program.atPrompt(),
   showView: (shown) => program.showView(shown),
+  workspaces: () => folder.workspaces().map((w) => ({ ...w, current: w.id === folder.current()?.id })),
   assemble: (args) => program.assemble(args),
   asmLanguage: () => program.asmLanguage(),
   wantSources: (wanted) => program.wantSources(wanted),
@@ -53,6 +57,8 @@ window.torix5 = api;
 
 const page = { folder, program, terminal, api };
 mountSettings(page);
+mountExercisePanel(page);
+mountWorkspacesPanel(page);
 mountFilesPanel(page);
 mountChecksPanel(page);
 mountPrinterPanel(page);
@@ -60,6 +66,16 @@ mountLineField(page);
 page.editor = mountEditor(page);
 api.editor = page.editor;
 mountPanes(page);
+const share = mountSharePanel(page);
+
+// Another workspace: a new session on its files, with its own history of
+// typed lines.
+let started = false;
+folder.onChange(({ origin }) => {
+  if (origin !== 'load' || !started) return;
+  program.restart(`Workspace \u201C${folder.current().name}\u201D: a new session`);
+  folder.loadHistory().then((lines) => terminal.setHistory(lines));
+});
 
 // The program starts as soon as the folder is there; the data-path view is
 // drawn in a task of its own after that, so the page answers sooner.
@@ -73,6 +89,8 @@ mountPanes(page);
   await folder.load(starting);
   terminal.setHistory(await folder.loadHistory());
   program.start();
+  started = true;
+  share.openFromAddress();
   const { mountView } = await import('./view.js');
   mountView(page);
 })();

@@ -23,6 +23,11 @@ export function createProgram({ folder, terminal }) {
   let viewShown = false;
   let outputTail = '';         // the last two characters of the output
   let atPrompt = false;
+  // What the session has done, for a share link's defaults: the files of
+  // the folder the program has read (load files, the card deck), and the
+  // lines sent to it.
+  let filesRead = new Set();
+  let linesSent = [];
   let sourcesWanted = false;
   const asmWaiting = new Map();   // id -> resolve of an assemble() in flight
   let asmNext = 0;
@@ -44,6 +49,7 @@ export function createProgram({ folder, terminal }) {
         }
       },
       file({ name, bytes }) { folder.put(name, bytes, 'program'); },
+      read({ name }) { filesRead.add(name); },
       gone({ name }) { folder.remove(name, 'program'); },
       waiting({ fileName }) {
         ++linesAwaited;
@@ -96,9 +102,12 @@ export function createProgram({ folder, terminal }) {
   // replay: the files of a check's replay, for a session in its folder.
   function start(replay = null) {
     ended = false;
+    filesRead = new Set();
+    linesSent = [];
     const started = new Worker('worker.js');
     const send = poster(toWorker, started, 'page');
-    // What a session ended by replay() still had on its way is left out.
+    // What a session ended by restart() still had on its way (output, files,
+    // its end) is left out.
     const handle = handlers(started, send);
     for (const [type, act] of Object.entries(handle)) {
       handle[type] = (message) => { if (started === worker) act(message); };
@@ -121,29 +130,34 @@ export function createProgram({ folder, terminal }) {
 
   return {
     start: () => start(),
-    // Ends the session and starts a new one in the folder of a check's
-    // replay (files: [name, Uint8Array][]), saying so on the terminal with
-    // `why`. The replay's lines are for the caller to type; the session's
-    // end (its last line, E) ends the replay, and the next session is on
-    // the folder again.
-    replay(files, why) {
+    // Ends the session (whatever it is doing) and starts a new one on the
+    // folder as it is now, saying so on the terminal with `why`; given the
+    // files of a check's replay ([name, Uint8Array][]), in the replay's own
+    // folder instead (its lines are for the caller to type; the replay's
+    // last line, E, ends that session, and the next is on the folder again).
+    restart(why, replay = null) {
       setAtPrompt(false);
       if (worker) worker.terminate();
       worker = null;
       post = null;
       terminal.write(`\r\n[${why}]\r\n`);
-      start(files);
+      start(replay);
     },
     // Sends one console line; after the end of a session, starts a new one.
     sendLine(text) {
       setAtPrompt(false);
       if (ended) { start(); return; }
-      if (post) post('line', { bytes: textToBytes(text) });
+      const bytes = textToBytes(text);
+      linesSent.push(bytes);
+      if (post) post('line', { bytes });
     },
+    filesRead: () => [...filesRead],
+    linesSent: () => linesSent.slice(),
     // Stop, Ctrl-C: a run ends after its current step.
     interrupt() { if (post) post('interrupt'); },
     endInput() { if (post) post('eof'); },
     waits: () => linesAwaited,
+    ended: () => ended,
     atPrompt: () => atPrompt && !ended,
     // Whether the data-path view is shown: the program makes its pictures
     // only then.

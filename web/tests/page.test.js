@@ -336,7 +336,8 @@ test('a browser storage that is refused or full is reported, and the page works 
   const full = await pageWithStorage(() => {
     const put = IDBObjectStore.prototype.put;
     IDBObjectStore.prototype.put = function (value, key) {
-      if (key === 'big.mm') throw new DOMException('full in the test', 'QuotaExceededError');
+      // A workspace's file is kept under [workspace, name].
+      if (Array.isArray(key) && key[1] === 'big.mm') throw new DOMException('full in the test', 'QuotaExceededError');
       return put.call(this, value, key);
     };
   });
