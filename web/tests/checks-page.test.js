@@ -1,8 +1,9 @@
 // The page's Checks button, in headless chromium: the folder's .check files
 // run in the checks' worker give the text the native build/torix5-check
 // prints for the same files, and a failure's Replay types its session at the
-// console, whose D dump shows the value the failure reported. One page load
-// for all of it.
+// console, whose D dump shows the value the failure reported; an exercise
+// link's check files are the new workspace's, and Checks runs them. One page
+// load for all of it.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
@@ -17,6 +18,7 @@ const site = path.join(root, 'build-web');
 const hello = path.join(root, 'examples', 'hello');
 const nativeCheck = path.join(root, 'build', 'torix5-check');
 const nativeConsole = path.join(root, 'build', 'torix5');
+const nativeShare = path.join(root, 'build', 'torix5-share');
 const axePath = require.resolve('axe-core/axe.min.js');
 
 // Beside hello in the page's starting folder: the demo's own check file
@@ -81,14 +83,18 @@ after(async () => {
 
 // The native checker on the page's folder (its starting files and the ones
 // added) in work/, with isa/isa.asm beside it as the page has it.
-function nativeRun(checks) {
+// `files` ([name, bytes][]) in place of those, for another workspace.
+function nativeRun(checks, files = null) {
   const work = path.join(scratch, 'work');
+  fs.rmSync(scratch, { recursive: true, force: true });
   fs.mkdirSync(path.join(scratch, 'isa'), { recursive: true });
   fs.mkdirSync(work, { recursive: true });
-  for (const name of JSON.parse(fs.readFileSync(path.join(site, 'examples', 'files.json'), 'utf8'))) {
-    fs.copyFileSync(path.join(site, 'examples', name), path.join(work, name));
+  if (!files) {
+    for (const name of JSON.parse(fs.readFileSync(path.join(site, 'examples', 'files.json'), 'utf8'))) {
+      fs.copyFileSync(path.join(site, 'examples', name), path.join(work, name));
+    }
   }
-  for (const [name, bytes] of added) fs.writeFileSync(path.join(work, name), bytes);
+  for (const [name, bytes] of files || added) fs.writeFileSync(path.join(work, name), bytes);
   fs.copyFileSync(path.join(work, 'isa.asm'), path.join(scratch, 'isa', 'isa.asm'));
   const run = spawnSync(nativeCheck, checks, { cwd: work });
   return { status: run.status, out: run.stdout.toString('latin1'), err: run.stderr.toString('latin1'), work };
@@ -239,4 +245,38 @@ test('a check file the checker cannot use: its file:line messages as natively, a
   assert.strictEqual((await listed()).state, 'The checks were stopped.');
   assert.strictEqual(await page.textContent('#checks'), 'Checks');
   assert.ok(await page.evaluate(() => window.torix5.atPrompt()), 'the console was never held up');
+});
+
+test('an exercise link shows its task, and Checks runs the check files it brought', async () => {
+  const exercise = [
+    ['EXERCISE.md', Buffer.from('# Exercise: the greeting\n\nMake `hello.mm` print its greeting; **Checks** tells.\n')],
+    ['isa.asm', fs.readFileSync(path.join(root, 'examples', 'isa', 'isa.asm'))],
+    ['hello.mm', fs.readFileSync(path.join(hello, 'hello.mm'))],
+    ['hello.check', fs.readFileSync(path.join(hello, 'hello.check'))],
+    ['expected.lpt', fs.readFileSync(path.join(hello, 'expected.lpt'))],
+  ];
+  const dir = path.join(os.tmpdir(), `torix5-exercise-${process.pid}`);
+  fs.mkdirSync(dir, { recursive: true });
+  for (const [name, bytes] of exercise) fs.writeFileSync(path.join(dir, name), bytes);
+  const made = spawnSync(nativeShare, ['make', '--base', server.url, '--title', 'The greeting',
+    ...exercise.map(([name]) => path.join(dir, name))]);
+  fs.rmSync(dir, { recursive: true, force: true });
+  assert.strictEqual(made.status, 0, made.stderr.toString());
+
+  await page.evaluate((address) => { location.href = address; }, made.stdout.toString().trim());
+  await page.waitForSelector('#link-dialog[open]');
+  await page.click('#link-open');
+  await page.waitForSelector('#exercise-panel:not([hidden])');
+  await page.waitForFunction(() => window.torix5.atPrompt() && !window.torix5.files().includes('wrong.check'));
+  assert.deepStrictEqual(await page.evaluate(() => window.torix5.files()), exercise.map(([name]) => name).sort());
+  assert.ok(await page.isHidden('#checks-panel'), 'the other folder\'s results are gone');
+
+  await pressChecks();
+  const shown = await listed();
+  const native = nativeRun(['hello.check'], exercise);
+  assert.strictEqual(native.status, 0);
+  assert.strictEqual(shown.out, native.out);
+  assert.match(shown.out, /^PASS {2}hello\.check:6: prints its greeting and halts\n1 check: 1 passed, 0 failed; 1 of 1 points\n$/);
+  assert.strictEqual(shown.state, 'Every check passed.');
+  assert.deepStrictEqual(pageErrors, []);
 });
