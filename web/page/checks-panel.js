@@ -1,11 +1,11 @@
-// The Checks button (in the folder's bar) and the Checks panel under the
-// folder: runs the folder's NAME.check files with torix5-check's own code, in
+// The Checks button (in the folder's bar) and the Checks panel (under the
+// terminal): runs the folder's NAME.check files with torix5-check's own code, in
 // a worker of its own (check-worker.js) on a copy of the folder, and lists
 // what the checker prints: a PASS or FAIL line per check, under a failure
 // the expected and actual value of each expectation that failed, and the
 // summary with the points. The text is the native program's for the same
-// files, byte for byte; docs/checks.md describes it. The list scrolls in
-// its pane, from the keyboard too (it takes the focus).
+// files, byte for byte; docs/checks.md describes it. A long list scrolls,
+// from the keyboard too (it takes the focus).
 //
 // A failure that has a replay gets a Replay button: at the console's ">>"
 // it starts a new session in the replay's own folder (the files the
@@ -56,7 +56,9 @@ export function mountChecksPanel({ folder, program, terminal, api }) {
     <p id="checks-state" role="status"></p>
     <ul id="checks-results" aria-labelledby="checks-heading" tabindex="0"></ul>
     <pre id="checks-errors" hidden></pre>`;
-  document.getElementById('files-panel').after(panel);
+  // Under the terminal, where a Replay types (after the exercise, above the
+  // data path); on a narrow screen after the folder.
+  document.getElementById('datapath').before(panel);
   const state = panel.querySelector('#checks-state');
   const list = panel.querySelector('#checks-results');
   const errors = panel.querySelector('#checks-errors');
