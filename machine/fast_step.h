@@ -38,6 +38,7 @@
 #include "machine/cycle.h"
 #include "machine/machine_state.h"
 #include "machine/step_plan.h"
+#include "machine/targets.h"
 #include "machine/micro_codes.h"
 
 // How a step runs a microinstruction. StepPhases: each phase looks at its
@@ -146,7 +147,7 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
         nextAddress();
         next = cmarAddress();
     } else if constexpr (sequence == Branch) {
-        const int32_t pageTarget = int32_t(address & ~0x1FFu) + f.ADRS;
+        const int32_t pageTarget = pageTargetOf(int32_t(address), f.ADRS);
         next = uint32_t(branchAddress(f.SEQ, conditionHolds(f), int32_t(address), pageTarget));
         m.CMAR = int32_t(next);
     } else {
