@@ -15,6 +15,7 @@ void initRegisters() {
     for (const RegisterEntry& e : registerTable) clearRegister(m, e);
     m.MIR = 0;
     m.fields = MicroFields{};
+    m.microinstructionRan = false;
     clearMM();
     m.memState = MemIdle;
     m.ioState = IoIdle;

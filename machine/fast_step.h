@@ -229,8 +229,13 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
     }
 }
 
-// The step at CMAR, leaving CMAR at the microinstruction that follows.
-[[gnu::always_inline]] inline void executeMicroinstruction() { executeMicroinstructionAt(cmarAddress()); }
+// The step at CMAR, leaving CMAR at the microinstruction that follows, for
+// a caller that takes one step at a time; MIR then holds a microinstruction
+// that ran (the run loops say so once, before their first step).
+[[gnu::always_inline]] inline void executeMicroinstruction() {
+    executeMicroinstructionAt(cmarAddress());
+    machine.microinstructionRan = true;
+}
 
 #undef PLAIN_STEP_CASES
 #undef TORIX5_STEP_INLINING

@@ -19,17 +19,6 @@
 
 namespace {
 
-// Every decoded word names the byte its condition tests, a flag, C or the
-// zero word, none of which lies at place 0; the decoded fields of a machine
-// that has run no step since the program started are all zero.
-constexpr bool conditionPlacesAreNotZero() {
-    for (unsigned cond = 0; cond < 8; ++cond) {
-        if (conditionPlaceOf(cond) == 0) return false;
-    }
-    return true;
-}
-static_assert(conditionPlacesAreNotZero());
-
 std::string registerName(unsigned n) { return "R" + std::to_string(n); }
 
 // The name of a machine word at a place of the machine state, for the plain
@@ -399,7 +388,7 @@ void mmWindowJson(Json& j, std::string_view name, unsigned center) {
 StepPaths describeLastStep() {
     const MachineState& m = machine;
     StepPaths p;
-    p.ran = m.fields.conditionPlace != 0;
+    p.ran = m.microinstructionRan;
     p.word = m.MIR;
     const MicroFields f = decodeMicroWord(m.MIR);
     describeSequence(p, f);
