@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -20,24 +22,51 @@ struct Label {
     int line;
 };
 
-// A source line that places words: one microinstruction (CM) or one word per
-// token (MM).
+// A source line that places words: one microinstruction (CM), one word per
+// token (MM), or one instruction of the source's instruction set (MM).
 struct WordLine {
     int line;
     unsigned address;
     std::vector<std::string> tokens;
+    unsigned count = 1;           // words placed
+    bool instruction = false;     // an instruction, matched in pass 1:
+    MatchedInstruction match;
+    std::string written;          // the instruction as written, for messages
+};
+
+// A problem of one line; a microprogram source that ".isa" names brings its
+// own messages, which follow.
+struct Problem {
+    int line;
+    std::string text;
+    std::vector<std::string> nested;
+};
+
+// The declarations of a microprogram source, with the lines they stand on.
+struct Declarations {
+    InstructionSet set;
+    std::string decodeExpression;   // as written after .decode
+    int decodeLine = 0;
+    int registersLine = 0;
 };
 
 struct Assembly {
+    std::string fileName;
+    const SourceReader* reader = nullptr;
     std::map<std::string, Label> labels;
     std::vector<WordLine> wordLines;
     std::map<unsigned, int> lineOfAddress;
-    std::vector<std::pair<int, std::string>> errors;   // line number, problem
+    std::vector<Problem> errors;
     MemoryImage image;   // the words so far; isMM is set by a first statement ".mm"
+    Declarations declared;                       // CM: the instruction set it declares
+    std::shared_ptr<const InstructionSet> used;  // MM: the instruction set of ".isa"
+    int isaLine = 0;
+    bool isaFailed = false;                      // MM: the ".isa" source could not be used
+    bool programBegun = false;                   // MM: a label or word came
 };
 
 void fail(Assembly& as, int line, std::string problem) {
-    as.errors.emplace_back(line, std::move(problem));
+    as.errors.push_back(Problem{line, std::move(problem), {}});
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
@@ -163,16 +192,79 @@ void defineLabel(Assembly& as, const std::string& name, unsigned address, int li
         fail(as, line, problem);
         return;
     }
+    if (as.used && namesRegister(*as.used, name)) {
+        fail(as, line, "'" + name + "' is a register of the instruction set and cannot be a label");
+        return;
+    }
     auto [entry, added] = as.labels.emplace(name, Label{address, line});
     if (!added) {
         fail(as, line, "label '" + name + "' is already defined on line " + std::to_string(entry->second.line));
     }
 }
 
-// Handles ".cm", ".mm" and ".org"; gives the new address through `address`.
+// The text of a line before its comment.
+std::string_view withoutComment(std::string_view text) {
+    size_t comment = text.find(';');
+    return comment == std::string_view::npos ? text : text.substr(0, comment);
+}
+
+// What follows an instruction's name on its line: the labels before it are
+// passed over.
+std::string_view afterInstructionName(std::string_view text) {
+    size_t i = 0;
+    while (true) {
+        while (i < text.size() && isBlank(text[i])) ++i;
+        while (i < text.size() && !isBlank(text[i]) && text[i] != ':') ++i;
+        if (i < text.size() && text[i] == ':') {
+            ++i;   // a label: what follows its colon comes next
+            continue;
+        }
+        return text.substr(i);
+    }
+}
+
+// What follows a directive's name (up to a blank or '=') on its line.
+std::string_view afterDirectiveName(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    while (i < text.size() && !isBlank(text[i]) && text[i] != '=') ++i;
+    return text.substr(i);
+}
+
+// Reads the microprogram source that ".isa" names and takes its instruction
+// set. The path is taken from the folder of the source being assembled.
+void useInstructionSet(Assembly& as, const std::string& path, int line) {
+    std::filesystem::path folder = std::filesystem::path(as.fileName).parent_path();
+    const std::string name = folder.empty() ? path : (folder / path).string();
+    std::string bytes;
+    if (!(*as.reader)(name, bytes)) {
+        fail(as, line, "cannot read the instruction set source '" + name + "'");
+        return;
+    }
+    AssemblyResult micro = assembleSource(bytes, name, *as.reader);
+    if (!micro.errors.empty()) {
+        as.errors.push_back(Problem{line, "the instruction set source '" + name + "' has errors:", micro.errors});
+        return;
+    }
+    if (micro.image.isMM) {
+        fail(as, line, "'" + name + "' is a main-memory source: it declares no instruction set");
+        return;
+    }
+    if (!micro.instructionSet) {
+        fail(as, line, "'" + name + "' declares no instruction set (.instr)");
+        return;
+    }
+    as.used = micro.instructionSet;
+}
+
+// Handles the directives; gives the new address through `address`. `rest` is
+// what follows the directive's name on its line, before the comment.
 void directive(Assembly& as, const std::vector<std::string>& tokens, size_t first, int line,
-               bool firstStatement, unsigned& address) {
+               bool firstStatement, std::string_view rest, unsigned& address) {
     std::string name = asciiUpper(tokens[first]);
+    // A declaration's text may hold '=', which the items' splitting joins
+    // to the directive's name: its name is what stands before that.
+    if (name.starts_with(".INSTR=")) name = ".INSTR";
     size_t operands = tokens.size() - first - 1;
     if (name == ".CM" || name == ".MM") {
         if (!firstStatement) {
@@ -200,6 +292,60 @@ void directive(Assembly& as, const std::vector<std::string>& tokens, size_t firs
         }
         return;
     }
+    // The instruction set: declared in a microprogram, used by a program.
+    if (name == ".ISA") {
+        if (!as.image.isMM) {
+            fail(as, line, ".isa belongs in a main-memory source: it names the microprogram source whose instructions the program uses");
+        } else if (operands != 1) {
+            fail(as, line, ".isa takes the file name of one microprogram source");
+        } else if (as.isaLine != 0) {
+            fail(as, line, ".isa is already given on line " + std::to_string(as.isaLine));
+        } else if (as.programBegun) {
+            fail(as, line, ".isa must come before the first label or word of the program");
+        } else {
+            as.isaLine = line;
+            useInstructionSet(as, tokens[first + 1], line);
+            as.isaFailed = !as.used;
+        }
+        return;
+    }
+    if (name == ".DECODE" || name == ".REGS" || name == ".INSTR") {
+        if (as.image.isMM) {
+            fail(as, line, tokens[first] + " belongs in a microprogram source");
+            return;
+        }
+        Declarations& d = as.declared;
+        if (name == ".DECODE") {
+            if (operands != 1) {
+                fail(as, line, ".decode takes one address: where the microcode dispatches on an instruction in IR");
+            } else if (d.decodeLine != 0) {
+                fail(as, line, ".decode is already given on line " + std::to_string(d.decodeLine));
+            } else {
+                d.decodeLine = line;
+                d.decodeExpression = tokens[first + 1];
+            }
+            return;
+        }
+        std::string problem;
+        if (name == ".REGS") {
+            if (d.registersLine != 0) {
+                fail(as, line, ".regs is already given on line " + std::to_string(d.registersLine));
+            } else if (!parseRegisterNames(rest, d.set.registers, problem)) {
+                fail(as, line, problem);
+            } else {
+                d.registersLine = line;
+            }
+            return;
+        }
+        InstructionDecl decl;
+        decl.line = line;
+        if (!parseInstructionDecl(rest, decl, problem)) {
+            fail(as, line, problem);
+            return;
+        }
+        d.set.instructions.push_back(std::move(decl));
+        return;
+    }
     fail(as, line, "unknown directive '" + tokens[first] + "'");
 }
 
@@ -211,7 +357,8 @@ void firstPass(Assembly& as, std::string_view source) {
     while (position < source.size()) {
         size_t lineEnd = source.find('\n', position);
         if (lineEnd == std::string_view::npos) lineEnd = source.size();
-        std::vector<std::string> tokens = splitLine(source.substr(position, lineEnd - position));
+        const std::string_view text = withoutComment(source.substr(position, lineEnd - position));
+        std::vector<std::string> tokens = splitLine(text);
         position = lineEnd + 1;
         ++line;
 
@@ -235,17 +382,42 @@ void firstPass(Assembly& as, std::string_view source) {
             if (!labelsHere.empty()) {
                 fail(as, line, "a label cannot stand on a directive line");
             } else {
-                directive(as, tokens, first, line, firstStatement, address);
+                directive(as, tokens, first, line, firstStatement, afterDirectiveName(text), address);
             }
             firstStatement = false;
             continue;
         }
         firstStatement = false;
+        as.programBegun = true;
         for (const std::string& name : labelsHere) defineLabel(as, name, address, line);
         if (first >= tokens.size()) continue;
+        // Without its instruction set a program's lines cannot be read: its
+        // instructions would only bring more messages.
+        if (as.isaFailed) continue;
 
-        WordLine wordLine{line, address, std::vector<std::string>(tokens.begin() + long(first), tokens.end())};
-        unsigned words = as.image.isMM ? unsigned(wordLine.tokens.size()) : 1u;
+        WordLine wordLine;
+        wordLine.line = line;
+        wordLine.address = address;
+        wordLine.tokens.assign(tokens.begin() + long(first), tokens.end());
+        wordLine.count = as.image.isMM ? unsigned(wordLine.tokens.size()) : 1u;
+        if (as.used && declaresInstruction(*as.used, wordLine.tokens[0])) {
+            // An instruction: its form, and so its length, is known now.
+            // Its operands are the rest of the line, blanks left out.
+            std::string operands;
+            for (char c : afterInstructionName(text)) {
+                if (!isBlank(c) || c == ',') operands += c;
+            }
+            std::string problem;
+            wordLine.written = wordLine.tokens[0] + (operands.empty() ? "" : " " + operands);
+            if (!matchInstruction(*as.used, wordLine.tokens[0], operands, wordLine.match, problem)) {
+                fail(as, line, problem);
+                address += 1;
+                continue;
+            }
+            wordLine.instruction = true;
+            wordLine.count = unsigned(wordLine.match.decl->words);
+        }
+        unsigned words = wordLine.count;
         bool placed = true;
         for (unsigned k = 0; k < words; ++k) {
             unsigned at = address + k;
@@ -483,7 +655,7 @@ bool encodeMicroLine(const Assembly& as, const WordLine& wl, uint64_t& word, std
             continue;
         }
         std::string name = asciiUpper(token);
-        if (name == "NOP") continue;
+        if (name == noOperationItem) continue;
         bool found = false;
         for (FieldId f : {FieldId::ALUF, FieldId::SHFT, FieldId::MEMC, FieldId::SPEC}) {
             int code = findCode(f, name);
@@ -525,10 +697,32 @@ bool encodeMemoryLine(const Assembly& as, const WordLine& wl, std::vector<uint16
     return true;
 }
 
+// An instruction: its values evaluated, then encoded by its declaration.
+bool encodeInstructionLine(const Assembly& as, const WordLine& wl, std::vector<uint16_t>& words,
+                           std::string& problem) {
+    std::map<char, int64_t> values;
+    for (const auto& [letter, expression] : wl.match.values) {
+        int64_t value = 0;
+        if (!evaluate(as, expression, value, problem)) {
+            problem = "'" + wl.written + "': " + problem;
+            return false;
+        }
+        values[letter] = value;
+    }
+    return encodeInstruction(wl.match, values, words, problem);
+}
+
 void secondPass(Assembly& as) {
     for (const WordLine& wl : as.wordLines) {
         std::string problem;
-        if (as.image.isMM) {
+        if (wl.instruction) {
+            std::vector<uint16_t> words;
+            if (!encodeInstructionLine(as, wl, words, problem)) {
+                fail(as, wl.line, problem);
+                continue;
+            }
+            for (size_t k = 0; k < words.size(); ++k) as.image.words[wl.address + unsigned(k)] = words[k];
+        } else if (as.image.isMM) {
             std::vector<uint16_t> words;
             if (!encodeMemoryLine(as, wl, words, problem)) {
                 fail(as, wl.line, problem);
@@ -546,29 +740,107 @@ void secondPass(Assembly& as) {
     }
 }
 
+// ---- the declared instruction set ----
+
+// Resolves the labels of a microprogram's declarations and checks them: each
+// alone, together, and (when the microcode assembled) against its dispatch.
+void finishDeclarations(Assembly& as) {
+    Declarations& d = as.declared;
+    InstructionSet& set = d.set;
+    if (set.instructions.empty()) {
+        if (d.decodeLine != 0) fail(as, d.decodeLine, ".decode is given, but no .instr declares an instruction");
+        if (d.registersLine != 0) fail(as, d.registersLine, ".regs is given, but no .instr declares an instruction");
+        return;
+    }
+    std::string problem;
+    int64_t value = 0;
+    if (d.decodeLine == 0) {
+        fail(as, set.instructions.front().line,
+             "an instruction set needs .decode: the address where the microcode dispatches on the instruction in IR");
+    } else if (!evaluate(as, d.decodeExpression, value, problem)) {
+        fail(as, d.decodeLine, ".decode: " + problem);
+    } else if (value < 0 || value > memoryLimit || as.lineOfAddress.count(unsigned(value)) == 0) {
+        fail(as, d.decodeLine, ".decode address " + d.decodeExpression + " holds no microinstruction");
+    } else {
+        set.decodeAddress = unsigned(value);
+    }
+    for (InstructionDecl& decl : set.instructions) {
+        if (!evaluate(as, decl.label, value, problem)) {
+            fail(as, decl.line, decl.form() + ": " + problem);
+        } else if (value < 0 || value > memoryLimit || as.lineOfAddress.count(unsigned(value)) == 0) {
+            fail(as, decl.line, decl.form() + ": '" + decl.label + "' holds no microinstruction");
+        } else {
+            decl.labelAddress = unsigned(value);
+        }
+    }
+    for (auto& [line, text] : checkDeclarations(set)) fail(as, line, text);
+    // The dispatch is followed only through microcode without errors.
+    if (!as.errors.empty()) return;
+    // Labels by address for the messages: the one defined first.
+    std::map<unsigned, std::string> names;
+    std::map<unsigned, int> nameLine;
+    for (const auto& [name, label] : as.labels) {
+        auto known = nameLine.find(label.address);
+        if (known == nameLine.end() || label.line < known->second) {
+            names[label.address] = name;
+            nameLine[label.address] = label.line;
+        }
+    }
+    for (auto& [line, text] : checkDispatch(set, as.image, names)) fail(as, line, text);
+    set.sourceName = as.fileName;
+    indexInstructionSet(set);
+}
+
 }  // namespace
 
-AssemblyResult assembleSource(std::string_view source, const std::string& fileName) {
+bool readSourceFile(const std::string& path, std::string& bytes) {
+    // A stream opens a folder and reads it as empty without an error, so the
+    // bytes are read with fread, whose read error (EISDIR) ferror reports.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    bytes.clear();
+    char buffer[65536];
+    size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+    bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+AssemblyResult assembleSource(std::string_view source, const std::string& fileName, const SourceReader& reader) {
     Assembly as;
+    as.fileName = fileName;
+    as.reader = &reader;
     firstPass(as, source);
     secondPass(as);
+    if (!as.image.isMM) finishDeclarations(as);
 
     AssemblyResult result;
     std::stable_sort(as.errors.begin(), as.errors.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [line, problem] : as.errors) {
-        result.errors.push_back(lineMessage(fileName, line, problem));
+                     [](const Problem& a, const Problem& b) { return a.line < b.line; });
+    for (const Problem& p : as.errors) {
+        result.errors.push_back(lineMessage(fileName, p.line, p.text));
+        result.errors.insert(result.errors.end(), p.nested.begin(), p.nested.end());
     }
     // A failed source gives no words, but still tells which memory it was for.
     if (result.errors.empty()) {
         result.image = std::move(as.image);
-        for (const WordLine& wl : as.wordLines) {
-            unsigned count = result.image.isMM ? unsigned(wl.tokens.size()) : 1u;
-            result.placedLines.push_back(PlacedLine{wl.line, wl.address, count});
-        }
+        for (const WordLine& wl : as.wordLines) result.placedLines.push_back(PlacedLine{wl.line, wl.address, wl.count});
         for (const auto& [name, label] : as.labels) result.labels.emplace_back(name, label.address);
+        if (result.image.isMM) {
+            result.instructionSet = as.used;
+        } else if (!as.declared.set.instructions.empty()) {
+            result.instructionSet = std::make_shared<const InstructionSet>(std::move(as.declared.set));
+        }
     } else {
         result.image.isMM = as.image.isMM;
     }
     return result;
+}
+
+const PlacedLine* placedLineAt(const AssemblyResult& result, unsigned address) {
+    for (const PlacedLine& placed : result.placedLines) {
+        if (address >= placed.address && address < placed.address + placed.count) return &placed;
+    }
+    return nullptr;
 }

@@ -152,3 +152,62 @@ std::string disassembleImage(const MemoryImage& image) {
     flushMemoryLine();
     return text;
 }
+
+std::string disassembleProgram(const MemoryImage& image, const InstructionSet& set, const std::string& isaPath) {
+    constexpr size_t labelColumn = 8;
+    constexpr size_t commentColumn = 48;
+    constexpr size_t wordsPerLine = 8;
+
+    std::vector<uint16_t> words(memoryLimit + 1, 0);
+    std::vector<bool> present(memoryLimit + 1, false);
+    for (const auto& [address, word] : image.words) {
+        words[address] = uint16_t(word);
+        present[address] = true;
+    }
+    const std::vector<DecodedWord> decoded = decodeMemory(set, words, present, {});
+
+    std::string text = ".mm\n" + std::string(labelColumn, ' ') + ".isa " + isaPath + "\n";
+    std::string line;
+    std::string comment;
+    size_t dataWords = 0;
+    auto flush = [&] {
+        if (line.empty()) return;
+        padTo(line, commentColumn);
+        text += line + "; " + comment + "\n";
+        line.clear();
+        dataWords = 0;
+    };
+    std::optional<unsigned> expected;
+    for (unsigned address = 0; address <= memoryLimit; ++address) {
+        if (!present[address] || decoded[address].secondWord) continue;
+        if (!expected || *expected != address) {
+            flush();
+            text += std::string(labelColumn, ' ') + ".org " + hexText(address, 4) + "\n";
+        }
+        const InstructionDecl* decl = decoded[address].decl;
+        if (decl != nullptr) {
+            flush();
+            const uint16_t second = decl->words == 2 ? words[address + 1] : 0;
+            line = std::string(labelColumn, ' ') + instructionText(set, *decl, words[address], second);
+            comment = hexText(address, 4) + " " + hexText(words[address], 4);
+            if (decl->words == 2) comment += " " + hexText(second, 4);
+            flush();
+            expected = address + unsigned(decl->words);
+            continue;
+        }
+        // A data word; one that reads like an instruction's name gets a
+        // leading 0, so that it stays a word.
+        std::string word = hexText(words[address], 4);
+        if (declaresInstruction(set, word)) word = "0" + word;
+        if (dataWords == 0) {
+            line = std::string(labelColumn, ' ') + word;
+            comment = hexText(address, 4);
+        } else {
+            line += " " + word;
+        }
+        if (++dataWords == wordsPerLine) flush();
+        expected = address + 1;
+    }
+    flush();
+    return text;
+}

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "asm/instruction_set.h"
 #include "asm/load_file.h"
 
 // The items of one microinstruction standing at `address` (branch targets are
@@ -20,3 +21,12 @@ std::string disassembleMicroWord(uint64_t word, unsigned address,
 // dispatch targets get labels "Lxxx"; each CM line ends with a comment
 // holding its address and word.
 std::string disassembleImage(const MemoryImage& image);
+
+// A main-memory image as a program in the instructions of `set`: ".mm", then
+// ".isa isaPath" (the microprogram source, named as the program will name
+// it), an ".org" before each run of consecutive addresses, one instruction a
+// line, and the words that no instruction matches (or a two-word
+// instruction whose second word is missing) as data words, up to eight a
+// line. Each line ends with a comment holding its address and words. The
+// words are read from the lowest address on (decodeMemory).
+std::string disassembleProgram(const MemoryImage& image, const InstructionSet& set, const std::string& isaPath);

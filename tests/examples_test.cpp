@@ -175,6 +175,30 @@ TEST_F(ExampleSources, AssembleToTheCommittedLoadFiles) {
     }
 }
 
+// Each demo's image, disassembled in the instructions isa.asm declares,
+// assembles back to the same bytes, and its instructions are not data.
+TEST_F(ExampleSources, DemoImagesDisassembleIntoInstructionsAndBack) {
+    for (const Assembly& a : assemblies) {
+        const fs::path loadFile = examplesDir / a.loadFile;
+        if (loadFile.extension() != ".mm") continue;
+        SCOPED_TRACE(a.loadFile);
+        // The demo's source is written in the instruction set, too.
+        EXPECT_NE(readFile(examplesDir / a.source).find("\n.isa ../isa/isa.asm\n"), std::string::npos);
+        const fs::path source = dir / "back.asm";
+        fs::remove(source);
+        std::string command = std::string("'") + TORIX5_ASM_BINARY + "' -d '" + loadFile.string() + "' --isa '" +
+                              (examplesDir / "isa/isa.asm").string() + "' -o '" + source.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string text = readFile(source);
+        EXPECT_NE(text.find("\n        LDI R"), std::string::npos) << text;
+        fs::path output = dir / "back.mm";
+        fs::remove(output);
+        command = std::string("'") + TORIX5_ASM_BINARY + "' '" + source.string() + "' -o '" + output.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(readFile(output), readFile(loadFile));
+    }
+}
+
 #endif
 
 }  // namespace

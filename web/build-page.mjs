@@ -48,8 +48,8 @@ for (const name of ['xterm.js', 'xterm.css', 'style.css', 'datapath.js', 'datapa
   fs.rmSync(path.join(out, name), { recursive: true, force: true });
 }
 
-// The starting files: the examples' microprogram, the demo programs and the
-// card deck.
+// The starting files: the examples' microprogram, the demo programs, their
+// sources and the card deck.
 const examples = path.join(out, 'examples');
 fs.rmSync(examples, { recursive: true, force: true });
 fs.mkdirSync(examples);
@@ -58,7 +58,7 @@ for (const demo of fs.readdirSync(path.join(root, 'examples')).sort()) {
   const dir = path.join('examples', demo);
   if (!fs.statSync(path.join(root, dir)).isDirectory()) continue;
   for (const name of fs.readdirSync(path.join(root, dir)).sort()) {
-    if (name.endsWith('.mm') || name === 'KOBU.CRD') starting.push(path.join(dir, name));
+    if (name.endsWith('.mm') || name.endsWith('.asm') || name === 'KOBU.CRD') starting.push(path.join(dir, name));
   }
 }
 const names = [];

@@ -16,6 +16,7 @@
 #include "machine/step_plan.h"
 #include "machine/micro_codes.h"
 #include "machine/targets.h"
+#include "web/json_writer.h"
 
 namespace {
 
@@ -237,77 +238,6 @@ void describeDataPath(StepPaths& p, const MicroFields& f) {
     }
 }
 
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-// A small writer of JSON objects and arrays: items are separated by commas
-// as they are added.
-struct Json {
-    std::string text;
-    bool first = true;
-};
-
-void separate(Json& j) {
-    if (!j.first) j.text += ',';
-    j.first = false;
-}
-void key(Json& j, std::string_view name) {
-    separate(j);
-    j.text += quoted(name);
-    j.text += ':';
-    j.first = true;   // the value that follows needs no comma of its own
-}
-void open(Json& j, char bracket) {
-    separate(j);
-    j.text += bracket;
-    j.first = true;
-}
-void close(Json& j, char bracket) {
-    j.text += bracket;
-    j.first = false;
-}
-void value(Json& j, std::string_view text) {
-    separate(j);
-    j.text += quoted(text);
-}
-void raw(Json& j, std::string_view text) {
-    separate(j);
-    j.text += text;
-}
-void number(Json& j, long long n) { raw(j, std::to_string(n)); }
-void boolean(Json& j, bool b) { raw(j, b ? "true" : "false"); }
-void field(Json& j, std::string_view name, std::string_view text) {
-    key(j, name);
-    value(j, text);
-}
-
-// Several text fields in a row.
-void fields(Json& j, std::initializer_list<std::pair<std::string_view, std::string_view>> items) {
-    for (const auto& [name, text] : items) field(j, name, text);
-}
-void booleanField(Json& j, std::string_view name, bool b) {
-    key(j, name);
-    boolean(j, b);
-}
-void numberField(Json& j, std::string_view name, long long n) {
-    key(j, name);
-    number(j, n);
-}
-
 // A device file: its name, whether it is open, and how many bytes of it
 // have been read or written (`counted` names that figure).
 void deviceJson(Json& j, std::string_view name, std::string_view file, bool isOpen, FILE* stream,
@@ -318,13 +248,6 @@ void deviceJson(Json& j, std::string_view name, std::string_view file, bool isOp
     booleanField(j, "open", isOpen);
     numberField(j, counted, isOpen && stream != nullptr ? std::ftell(stream) : 0);
     close(j, '}');
-}
-
-void stringList(Json& j, std::string_view name, const std::vector<std::string>& items) {
-    key(j, name);
-    open(j, '[');
-    for (const std::string& item : items) value(j, item);
-    close(j, ']');
 }
 
 bool pointAtAddress(const PointEntry* entries, int address) {

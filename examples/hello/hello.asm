@@ -1,18 +1,18 @@
 ; hello.asm: prints a greeting on the line printer (KOBU.LPT).
-; Machine language of examples/isa (see ../isa/ISA.md); numbers in the
-; mnemonic comments are decimal unless written 0x.., 'c' is a character code.
+; Written in the machine language of examples/isa (see ../isa/ISA.md), which
+; the .isa line names; numbers are hexadecimal.
 ; Assemble with
 ;   torix5-asm hello.asm -o hello.mm
-; Each line: the words of one instruction, then the instruction in mnemonic form.
 .mm
+.isa ../isa/isa.asm
 .org 0000
-start:  7100 text       ; LDI R1,#text        R1 := address of the text
-loop:   5400 0000       ; LD R0,0(R1)         R0 := next character; Z at the end mark 0000
-        D200 done       ; JZ done
-        E400            ; OUT R0              print it
-        8100 0001       ; ADD R1,#1
-        D000 loop       ; JMP loop
-done:   F000            ; HALT
+start:  LDI R1,#text            ; R1 := address of the text
+loop:   LD R0,0(R1)             ; R0 := next character; Z at the end mark 0000
+        JZ done
+        OUT R0                  ; print it
+        ADD R1,#1
+        JMP loop
+done:   HALT
 ;
 ; The text, one character per word, ended by 0000.
 text:   0048 0045 004C 004C 004F 0020 0046 0052 ; HELLO FR

@@ -19,13 +19,68 @@
 ;
 ; Run it from CMAR 000: the reset sets SP to 0400 and PC to 0000.
 
+; ---- the instruction set ---------------------------------------------------
+; The instructions this microcode carries out, declared for torix5-asm: a
+; program in MM names this file (.isa ../isa/isa.asm) and is written in these
+; mnemonics; torix5-asm -d PROG.mm --isa isa.asm shows an image in them.
+; Each .instr gives a name and its operands, the encoding (the 16 bits of
+; the first word, then those of the second word if there is one: 0 and 1 are
+; fixed, a letter marks the bits of the operand written with that letter) and
+; the label of the microcode that carries the instruction out. torix5-asm
+; checks that no two encodings overlap, and that for every first word an
+; instruction can have, the dispatch at decode leads to its label.
+        .decode decode                  ; IR holds the instruction here
+        .regs   R0 R1 R2 R3             ; the register operands Ra and Rb, codes 0-3
+
+;       name operands          first word            second word
+        .instr ADD  Rb,Ra     = 0000 aabb 0000 0000                        -> arith
+        .instr SUB  Rb,Ra     = 0001 aabb 0000 0000                        -> arith
+        .instr CMP  Rb,Ra     = 0001 aabb 0000 0001                        -> arith
+        .instr AND  Rb,Ra     = 0010 aabb 0000 0000                        -> logic
+        .instr TST  Rb,Ra     = 0010 aabb 0000 0001                        -> logic
+        .instr OR   Rb,Ra     = 0011 aabb 0000 0000                        -> logic
+        .instr XOR  Rb,Ra     = 0100 aabb 0000 0000                        -> logic
+; The operand E = w + Ra of a two-word instruction; "(Ra)" left out is a = 0,
+; no index.
+        .instr LD   Rb,w[(Ra)]  = 0101 aabb 0000 0000  wwww wwww wwww wwww -> load
+        .instr ST   Rb,w[(Ra)]  = 0110 aabb 0000 0000  wwww wwww wwww wwww -> store
+        .instr LDI  Rb,#w[(Ra)] = 0111 aabb 0000 0000  wwww wwww wwww wwww -> loadimm
+        .instr ADD  Rb,#w[(Ra)] = 1000 aabb 0000 0000  wwww wwww wwww wwww -> arithw
+        .instr SUB  Rb,#w[(Ra)] = 1001 aabb 0000 0000  wwww wwww wwww wwww -> arithw
+        .instr CMP  Rb,#w[(Ra)] = 1001 aabb 0000 0001  wwww wwww wwww wwww -> arithw
+        .instr AND  Rb,#w[(Ra)] = 1010 aabb 0000 0000  wwww wwww wwww wwww -> logicw
+        .instr TST  Rb,#w[(Ra)] = 1010 aabb 0000 0001  wwww wwww wwww wwww -> logicw
+        .instr OR   Rb,#w[(Ra)] = 1011 aabb 0000 0000  wwww wwww wwww wwww -> logicw
+        .instr XOR  Rb,#w[(Ra)] = 1100 aabb 0000 0000  wwww wwww wwww wwww -> logicw
+; Jumps: the target w is the second word.
+        .instr JMP  w         = 1101 0000 0000 0000  wwww wwww wwww wwww   -> jmp
+        .instr CALL w         = 1101 0001 0000 0000  wwww wwww wwww wwww   -> call
+        .instr JZ   w         = 1101 0010 0000 0000  wwww wwww wwww wwww   -> jz
+        .instr JNZ  w         = 1101 0011 0000 0000  wwww wwww wwww wwww   -> jnz
+        .instr JN   w         = 1101 0100 0000 0000  wwww wwww wwww wwww   -> jn
+        .instr JNN  w         = 1101 0101 0000 0000  wwww wwww wwww wwww   -> jnn
+        .instr JC   w         = 1101 0110 0000 0000  wwww wwww wwww wwww   -> jc
+        .instr JNC  w         = 1101 0111 0000 0000  wwww wwww wwww wwww   -> jnc
+        .instr JV   w         = 1101 1000 0000 0000  wwww wwww wwww wwww   -> jv
+        .instr JNV  w         = 1101 1001 0000 0000  wwww wwww wwww wwww   -> jnv
+; Devices and shifts; nn is the shift count, 00-FF.
+        .instr IN   Rb        = 1110 00bb 0000 0000                        -> in
+        .instr OUT  Rb        = 1110 01bb 0000 0000                        -> out
+        .instr SHL  Rb,nn     = 1110 10bb nnnn nnnn                        -> shl
+        .instr SHR  Rb,nn     = 1110 11bb nnnn nnnn                        -> shr
+; Control and the stack.
+        .instr HALT           = 1111 0000 0000 0000                        -> halt
+        .instr RET            = 1111 0100 0000 0000                        -> ret
+        .instr PUSH Rb        = 1111 10bb 0000 0000                        -> push
+        .instr POP  Rb        = 1111 11bb 0000 0000                        -> pop
+
 ; ---- reset and instruction fetch -----------------------------------------
         .org 000
 reset:  L=0 R=##0400 PASS S=R7          ; SP := 0400: empty stack, first push at 03FF
         L=0 R=0 PASS S=PC               ; PC := 0000: a program starts at address 0
 fetch:  L=PC R=#1 ADD S=PC READ         ; MAR := PC, read; PC := PC + 1
         L=MM LDIR                       ; IR := the instruction word
-        DISP03 optab                    ; to its operation code (IR bits 0-3); the
+decode: DISP03 optab                    ; to its operation code (IR bits 0-3); the
                                         ; dispatch sees IR one step after the load
 
 ; ---- the two stops besides HALT --------------------------------------------
@@ -55,34 +110,36 @@ optab:  L=0 R=R(IR45) PASS S=R5 JUMP arith     ; 0  ADD  Rb,Ra
 
 ; ---- group E: devices and shifts, register Rb ------------------------------
         .org 020
-etab:   CALL getc                              ; E0 IN Rb: the next card byte
+etab:
+in:     CALL getc                              ; E0 IN Rb: the next card byte
         L=R4 PASS S=R(IR67) JUMP fetch
         .org 024
-        L=R(IR67) PASS S=R4 CALL putc          ; E1 OUT Rb: print its low byte
+out:    L=R(IR67) PASS S=R4 CALL putc          ; E1 OUT Rb: print its low byte
         JUMP fetch
         .org 028
-        L=IR PASS S=R4                         ; E2 SHL Rb,n: n = IR bits 8-15
+shl:    L=IR PASS S=R4                         ; E2 SHL Rb,n: n = IR bits 8-15
         R=R4 LDC                               ; C := n
-shl:    BRT C0 fetch                           ; shifted n times: next instruction
-        L=R(IR67) PASS SHL S=R(IR67) DECC JUMP shl
+shlloop: BRT C0 fetch                          ; shifted n times: next instruction
+        L=R(IR67) PASS SHL S=R(IR67) DECC JUMP shlloop
         .org 02C
-        L=IR PASS S=R4                         ; E3 SHR Rb,n: logical, zeros come in
+shr:    L=IR PASS S=R4                         ; E3 SHR Rb,n: logical, zeros come in
         R=R4 LDC
-shr:    BRT C0 fetch
-        L=R(IR67) PASS SHR S=R(IR67) DECC JUMP shr
+shrloop: BRT C0 fetch
+        L=R(IR67) PASS SHR S=R(IR67) DECC JUMP shrloop
 
 ; ---- group F: control, register Rb -----------------------------------------
         .org 030
-ftab:   HALT JUMP fetch                        ; F0 HALT: the run stops; a continued run
+ftab:
+halt:   HALT JUMP fetch                        ; F0 HALT: the run stops; a continued run
                                                ; goes on with the next instruction
         .org 034
-        CALL pop                               ; F1 RET: PC := the word on the stack
+ret:    CALL spop                              ; F1 RET: PC := the word on the stack
         L=R4 PASS S=PC JUMP fetch
         .org 038
-        L=R(IR67) PASS S=R4 CALL push          ; F2 PUSH Rb
+push:   L=R(IR67) PASS S=R4 CALL spush         ; F2 PUSH Rb
         JUMP fetch
         .org 03C
-        CALL pop                               ; F3 POP Rb
+pop:    CALL spop                              ; F3 POP Rb
         L=R4 PASS S=R(IR67) JUMP fetch
 
 ; ---- group D: jumps, four microinstructions per condition ------------------
@@ -90,44 +147,45 @@ ftab:   HALT JUMP fetch                        ; F0 HALT: the run stops; a conti
 ; ZER when the flag is clear, and the step after branches on that ZER. The
 ; jump reads the target w while it branches; a jump not taken skips w.
         .org 040
-jtab:   L=PC READ                              ; D0 JMP w
+jtab:
+jmp:    L=PC READ                              ; D0 JMP w
         L=MM PASS S=PC JUMP fetch
         .org 044
-        L=PC READ                              ; D1 CALL w
+call:   L=PC READ                              ; D1 CALL w
         L=MM PASS S=R5                         ; R5 := w
-        L=PC R=0 ADD ONEIN S=R4 CALL push      ; push the return address PC + 1
+        L=PC R=0 ADD ONEIN S=R4 CALL spush     ; push the return address PC + 1
                                                ; (carry-in 1: ADRS holds the target)
         L=R5 PASS S=PC JUMP fetch
         .org 048
-        L=FSR R=#8 AND                         ; D2 JZ w: jump when Z = 1
+jz:     L=FSR R=#8 AND                         ; D2 JZ w: jump when Z = 1
         L=PC READ BRT ZER skip
         L=MM PASS S=PC JUMP fetch
         .org 04C
-        L=FSR R=#8 AND                         ; D3 JNZ w: jump when Z = 0
+jnz:    L=FSR R=#8 AND                         ; D3 JNZ w: jump when Z = 0
         L=PC READ BRF ZER skip
         L=MM PASS S=PC JUMP fetch
         .org 050
-        L=FSR R=#4 AND                         ; D4 JN w: jump when N = 1
+jn:     L=FSR R=#4 AND                         ; D4 JN w: jump when N = 1
         L=PC READ BRT ZER skip
         L=MM PASS S=PC JUMP fetch
         .org 054
-        L=FSR R=#4 AND                         ; D5 JNN w: jump when N = 0
+jnn:    L=FSR R=#4 AND                         ; D5 JNN w: jump when N = 0
         L=PC READ BRF ZER skip
         L=MM PASS S=PC JUMP fetch
         .org 058
-        L=FSR R=#2 AND                         ; D6 JC w: jump when C = 1
+jc:     L=FSR R=#2 AND                         ; D6 JC w: jump when C = 1
         L=PC READ BRT ZER skip
         L=MM PASS S=PC JUMP fetch
         .org 05C
-        L=FSR R=#2 AND                         ; D7 JNC w: jump when C = 0
+jnc:    L=FSR R=#2 AND                         ; D7 JNC w: jump when C = 0
         L=PC READ BRF ZER skip
         L=MM PASS S=PC JUMP fetch
         .org 060
-        L=FSR R=#1 AND                         ; D8 JV w: jump when V = 1
+jv:     L=FSR R=#1 AND                         ; D8 JV w: jump when V = 1
         L=PC READ BRT ZER skip
         L=MM PASS S=PC JUMP fetch
         .org 064
-        L=FSR R=#1 AND                         ; D9 JNV w: jump when V = 0
+jnv:    L=FSR R=#1 AND                         ; D9 JNV w: jump when V = 0
         L=PC READ BRF ZER skip
         L=MM PASS S=PC JUMP fetch
         .org 068
@@ -190,13 +248,13 @@ loadimm: CALL operand
 skip:   L=PC R=0 ADD ONEIN S=PC JUMP fetch     ; a jump not taken: PC past w
 
 ; ---- subroutines -----------------------------------------------------------
-; push: SP := SP - 1, MM[SP] := R4.
-push:   L=R7 R=#1 SUB S=R7
+; spush: SP := SP - 1, MM[SP] := R4.
+spush:  L=R7 R=#1 SUB S=R7
         L=R7 WRITE
         L=R4 RETURN
 
-; pop: R4 := MM[SP], SP := SP + 1.
-pop:    L=R7 R=#1 ADD S=R7 READ
+; spop: R4 := MM[SP], SP := SP + 1.
+spop:   L=R7 R=#1 ADD S=R7 READ
         L=MM PASS S=R4 RETURN
 
 ; getc: R4 := the next byte of the card reader (00-FF). IR is loaded with the

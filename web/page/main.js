@@ -43,6 +43,9 @@ const api = {
   file: (name) => folder.get(name),
   atPrompt: () => program.atPrompt(),
   showView: (shown) => program.showView(shown),
+  assemble: (args) => program.assemble(args),
+  asmLanguage: () => program.asmLanguage(),
+  wantSources: (wanted) => program.wantSources(wanted),
 };
 window.torix5 = api;
 

@@ -17,6 +17,10 @@ export const toWorker = Object.freeze({
   interrupt: 'Stop or Ctrl-C: a run ends after its current step',
   put: 'name, bytes: Uint8Array: the page wrote a file of the folder',
   delete: 'name: the page deleted a file of the folder',
+  asm: 'id, args: string[]: run torix5-asm with args on the folder',
+  'asm-language': 'asks for the words of the microassembler\'s language',
+  'source-kind': 'id, name: is the folder\'s source name for MM or for CM?',
+  'sources-wanted': 'wanted: boolean: whether the page wants cm-sources',
 });
 
 // From the worker to the page.
@@ -30,6 +34,10 @@ export const toPage = Object.freeze({
   ended: 'the program has ended (E, or the end of its input)',
   failed: 'text: the program could not start',
   log: 'text: a line the module printed outside the console',
+  'asm-done': 'id, status, out: Uint8Array, err: Uint8Array, ms: the torix5-asm command of asm id has ended',
+  'asm-words': 'json: string: the words of the microassembler\'s language by kind',
+  'source-kind-is': 'id, kind: 1 for a main-memory source, 0 for a microprogram, -1 unreadable',
+  'cm-sources': 'json: string: CMAR, the break points and the source lines of the microprogram in CM',
 });
 
 function check(table, type, side) {

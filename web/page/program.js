@@ -23,6 +23,10 @@ export function createProgram({ folder, terminal }) {
   let viewShown = false;
   let outputTail = '';         // the last two characters of the output
   let atPrompt = false;
+  let sourcesWanted = false;
+  const asmWaiting = new Map();   // id -> resolve of an assemble() in flight
+  let asmNext = 0;
+  let languageWaiters = [];
 
   function setAtPrompt(value) {
     if (atPrompt === value) return;
@@ -62,6 +66,28 @@ export function createProgram({ folder, terminal }) {
         setState('ended');
         terminal.write('\r\n[The session has ended. Press Enter for a new one.]\r\n');
       },
+      'asm-done'({ id, status, out, err, ms }) {
+        const done = asmWaiting.get(id);
+        asmWaiting.delete(id);
+        if (done) done({ status, out, err, ms });
+      },
+      'asm-words'({ json }) {
+        const waiters = languageWaiters;
+        languageWaiters = [];
+        let words = null;
+        try { words = json ? JSON.parse(json) : null; } catch (e) { /* not JSON: none */ }
+        for (const resolve of waiters) resolve(words);
+      },
+      'source-kind-is'({ id, kind }) {
+        const done = asmWaiting.get(id);
+        asmWaiting.delete(id);
+        if (done) done(kind);
+      },
+      'cm-sources'({ json }) {
+        let detail;
+        try { detail = JSON.parse(json); } catch (e) { return; }   // not JSON: left out
+        window.dispatchEvent(new CustomEvent('torix5-cm-sources', { detail }));
+      },
       failed({ text }) { notice('The simulator could not start: ' + text); },
       log({ text }) { console.log(text); },
     };
@@ -77,6 +103,7 @@ export function createProgram({ folder, terminal }) {
     post = send;
     post('start', { files: folder.entries() });
     post('view-shown', { shown: viewShown });
+    post('sources-wanted', { wanted: sourcesWanted });
   }
 
   // The page's own changes of the folder reach the program's folder.
@@ -104,6 +131,43 @@ export function createProgram({ folder, terminal }) {
     showView(shown) {
       viewShown = Boolean(shown);
       if (post) post('view-shown', { shown: viewShown });
+    },
+    // Runs torix5-asm's command with `args` on the folder, in the worker:
+    // resolves to {status, out, err, ms} (its standard output and error as
+    // bytes, and the milliseconds it took there). The files it writes come
+    // back as any file the program writes.
+    assemble(args) {
+      return new Promise((resolve) => {
+        if (!post) { resolve({ status: -1, out: new Uint8Array(0), err: new Uint8Array(0), ms: 0 }); return; }
+        const id = ++asmNext;
+        asmWaiting.set(id, resolve);
+        post('asm', { id, args });
+      });
+    },
+    // Whether the folder's source `name` is for MM (1) or CM (0); -1 when it
+    // cannot be read.
+    sourceKind(name) {
+      return new Promise((resolve) => {
+        if (!post) { resolve(-1); return; }
+        const id = ++asmNext;
+        asmWaiting.set(id, resolve);
+        post('source-kind', { id, name });
+      });
+    },
+    // The microassembler's words by kind ({alu: [...], ...}), from its tables.
+    asmLanguage() {
+      return new Promise((resolve) => {
+        if (!post) { resolve(null); return; }
+        languageWaiters.push(resolve);
+        if (languageWaiters.length === 1) post('asm-language');
+      });
+    },
+    // While wanted, each time the program waits for a line and they have
+    // changed, a 'torix5-cm-sources' event of window tells CMAR, the break
+    // points and the source lines of the folder's sources that are in CM.
+    wantSources(wanted) {
+      sourcesWanted = Boolean(wanted);
+      if (post) post('sources-wanted', { wanted: sourcesWanted });
     },
   };
 }

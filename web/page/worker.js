@@ -66,6 +66,46 @@ function sendView() {
   } catch (e) { /* a view that cannot be formed is left out */ }
 }
 
+// For the editor: CMAR, the break points and the source lines of the
+// microprogram in CM (web/cm_sources.h), whenever the console waits for a
+// line and they changed, while the page has an editor open.
+let sourcesWanted = false;
+let sourcesSent = '';
+function sendSources() {
+  if (!sourcesWanted || !program || typeof program._torix5_cm_sources !== 'function') return;
+  const text = program.UTF8ToString(program._torix5_cm_sources());
+  if (text === sourcesSent) return;
+  sourcesSent = text;
+  post('cm-sources', { json: text });
+}
+
+// Runs the microassembler's command (torix5-asm's arguments) on the folder:
+// the same code, files and messages as the native torix5-asm. The files it
+// writes reach the page at once.
+function assemblerCommand(args) {
+  const heap = () => program.HEAPU8;
+  const encoder = new TextEncoder();
+  const blocks = args.map((arg) => {
+    const bytes = encoder.encode(arg);
+    const at = program._malloc(bytes.length + 1);
+    heap().set(bytes, at);
+    heap()[at + bytes.length] = 0;
+    return at;
+  });
+  const table = program._malloc(4 * Math.max(1, blocks.length));
+  blocks.forEach((at, i) => { program.HEAPU32[(table >> 2) + i] = at; });
+  const status = program._torix5_asm_command(blocks.length, table);
+  for (const at of blocks) program._free(at);
+  program._free(table);
+  const take = (data, size) => heap().slice(data, data + size);
+  const out = take(program._torix5_asm_output(), program._torix5_asm_output_size());
+  const err = take(program._torix5_asm_messages(), program._torix5_asm_messages_size());
+  syncFiles();
+  sourcesSent = '';
+  if (lineWaiter) sendSources();
+  return { status, out, err };
+}
+
 function sendNow() {
   lastSync = Date.now();
   syncFiles();
@@ -88,6 +128,7 @@ const host = {
   // asksFileName: the line answers a prompt for a file name (Tab completes).
   async nextLine(asksFileName) {
     sendNow();
+    sendSources();
     if (lines.length === 0) {
       post('waiting', { fileName: Boolean(asksFileName) });
       while (lines.length === 0) await new Promise((resolve) => { lineWaiter = resolve; });
@@ -119,10 +160,12 @@ function start(files) {
       const FS = moduleArg.FS;
       FS.mkdir(folder);
       for (const [name, bytes] of files) FS.writeFile(folder + '/' + name, bytes);
-      // The demo sessions load the microprogram as ../isa/isa.cm, from the
-      // examples' own folders: here that name leads to the folder's isa.cm.
+      // The demo sessions load the microprogram as ../isa/isa.cm, and the
+      // demos' sources name its source as ../isa/isa.asm, from the examples'
+      // own folders: here those names lead to the folder's isa.cm and isa.asm.
       FS.mkdir('/isa');
       FS.symlink(folder + '/isa.cm', '/isa/isa.cm');
+      FS.symlink(folder + '/isa.asm', '/isa/isa.asm');
       FS.chdir(folder);
       program = moduleArg;
       for (const name of FS.readdir(folder)) {
@@ -148,6 +191,32 @@ self.onmessage = receiver(toWorker, {
   'view-shown'({ shown }) {
     viewShown = Boolean(shown);
     if (viewShown && lineWaiter) sendView();     // the picture at the prompt, at once
+  },
+  asm({ id, args }) {
+    // Answered even before the program has started, so a caller never waits in vain.
+    const started = performance.now();
+    const reply = program ? assemblerCommand(args) : { status: -1, out: new Uint8Array(0), err: new Uint8Array(0) };
+    post('asm-done', { id, ...reply, ms: performance.now() - started }, [reply.out.buffer, reply.err.buffer]);
+  },
+  'asm-language'() {
+    post('asm-words', { json: program ? program.UTF8ToString(program._torix5_asm_language()) : '' });
+  },
+  'source-kind'({ id, name }) {
+    let kind = -1;
+    if (program) {
+      const bytes = new TextEncoder().encode(name);
+      const at = program._malloc(bytes.length + 1);
+      program.HEAPU8.set(bytes, at);
+      program.HEAPU8[at + bytes.length] = 0;
+      kind = program._torix5_asm_source_kind(at);
+      program._free(at);
+    }
+    post('source-kind-is', { id, kind });
+  },
+  'sources-wanted'({ wanted }) {
+    sourcesWanted = Boolean(wanted);
+    sourcesSent = '';
+    if (sourcesWanted && lineWaiter) sendSources();
   },
   interrupt() { if (program && program._torix5_web_interrupt) program._torix5_web_interrupt(); },
   put({ name, bytes }) {
