@@ -43,13 +43,19 @@ static_assert([] {
 
 }  // namespace
 
+ErrorRecord reportedErrors = {0, 0};
+
+const char* errorMessage(int number) { return number >= 1 && number <= errorCount ? errorTable[number - 1].message : ""; }
+
 void reportError(ErrorNumber number) {
     char head[16];
     std::snprintf(head, sizeof head, "\nERROR%3d", int(number));
     consoleWrite(head);
     consoleFlush();
     machine.stopRequest = true;
-    if (number >= 1 && number <= errorCount) consoleWrite(errorTable[number - 1].message);
+    reportedErrors.numbers |= uint32_t(1) << number;
+    reportedErrors.last = number;
+    consoleWrite(errorMessage(number));
     consoleWrite("\n\n");
 }
 

@@ -25,9 +25,13 @@
 #include "machine/shifter.h"
 #include "machine/transfers.h"
 
-// Halt with the overflow lamp: raises stopRequest and writes " OV LAMP ON !"
-// on a line of its own.
+// Halt with the overflow lamp: raises stopRequest, writes " OV LAMP ON !"
+// on a line of its own and sets overflowLampLit.
 [[gnu::cold, gnu::noinline]] void haltWithOverflowLamp();
+// Set by every halt with the overflow lamp and cleared by no step: a program
+// that runs the machine without reading the console clears it before a run
+// and learns from it whether the lamp came on.
+extern bool overflowLampLit;
 
 // The special functions that act in phase 9 (SPEC 2-5 acted in earlier
 // phases and do nothing here). Kept out of the run loops: most words have no
