@@ -1,5 +1,6 @@
 // The TORIX-5 simulator: an operator console on standard input and output.
-// Command-line arguments are ignored.
+// Command-line arguments are ignored. The same file is the entry point of the
+// web edition's node runner, which differs only in what it has no use for.
 #include <csignal>
 
 #include "console/command_loop.h"
@@ -14,10 +15,13 @@ int main() {
     std::signal(SIGPIPE, SIG_IGN);
     consoleAttachStdio();
 #ifndef __EMSCRIPTEN__
-    // On a terminal: line editing, history and file-name completion. (The
-    // web edition's node runner is built from this file too; its output
-    // always counts as a pipe, and it has no terminal to edit on.)
+    // On a terminal: line editing, history and file-name completion.
     terminalAttach();
+#else
+    // The node runner has no terminal to edit on, and its file system shows
+    // every descriptor as a terminal, whatever node writes to: its output
+    // always counts as a pipe.
+    consoleStdoutIsTerminal = false;
 #endif
     commandLoop();
     consoleFlush();

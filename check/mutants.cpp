@@ -117,6 +117,23 @@ void noteDifferences(const std::vector<MachineView>& source, const std::vector<M
     }
 }
 
+// Puts the names of what a variant changed in the order of the machine's
+// views ("runs" first), so that a survivor's line is the same whatever order
+// the checks ran in (they run fastest first, by their measured times).
+void orderAsInTheViews(std::vector<std::string>& names, const std::vector<MachineView>& views) {
+    auto rank = [&](const std::string& name) -> size_t {
+        if (name == "runs") return 0;
+        for (const MachineView& view : views) {
+            for (size_t i = 0; i < view.size(); ++i) {
+                if (view[i].first == name) return i + 1;
+            }
+        }
+        return SIZE_MAX;
+    };
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+}
+
 std::string joined(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
@@ -255,6 +272,7 @@ int runMutants(const std::string& source, const std::vector<CheckFile>& files,
                 }
                 noteDifferences(ref.views, outcome.states, differing);
             }
+            if (!caught && executed) orderAsInTheViews(differing, checks.front().views);
             lines += caught ? "1" : !executed ? "0 -" : "0 " + joined(differing);
             lines += "\n";
             variant.words[mutants[m].address] = assembly.image.words.at(mutants[m].address);

@@ -1,9 +1,5 @@
 #include "console/console_io.h"
 
-#ifdef TORIX5_WEB_PAGE
-#include "web/web_console.h"
-#endif
-
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -15,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/host.h"
+
 namespace {
 
 constexpr size_t outputBufferSize = 1 << 20;
@@ -24,24 +22,20 @@ char outputBuffers[2][outputBufferSize];
 int filledBuffer = 0;
 char* outputBuffer() { return outputBuffers[filledBuffer]; }
 
-// Where output goes: standard output, or a string in an in-process session.
+// Where output goes: standard output, or a string in an in-process session
+// (shown as a terminal's output or not).
 std::string* outputSink = nullptr;
+bool sinkIsTerminal = false;
 
-// Input and output served by the host's functions (consoleAttachHost).
-ConsoleHost consoleHost{nullptr, nullptr, false};
+// Output served by the host's function (consoleAttachHost).
+ConsoleHost consoleHost{nullptr, false};
 bool hostAttached = false;
 
-// Where input comes from: standard input, or a string.
+// Where input comes from: the host (hostReadLine), or a string.
 bool inputFromString = false;
 std::string inputText;
 size_t inputPos = 0;
 bool inputEnded = false;
-
-// Read-ahead buffer for standard input.
-constexpr size_t inputChunk = 1 << 16;
-char stdinBuffer[inputChunk];
-size_t stdinPos = 0;
-size_t stdinFill = 0;
 
 // Writes all bytes to standard output; false when it cannot be written.
 bool writeStdout(const char* data, size_t size) {
@@ -143,18 +137,6 @@ void waitBehind() {
     if (behind.failed) endOnLostOutput();
 }
 
-// Fills the stdin buffer; false at end of input.
-bool refillStdin() {
-    for (;;) {
-        ssize_t n = ::read(STDIN_FILENO, stdinBuffer, inputChunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        stdinPos = 0;
-        stdinFill = size_t(n);
-        return true;
-    }
-}
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
@@ -164,6 +146,7 @@ void (*consoleBeforeOutput)() = nullptr;
 bool (*consoleTerminalReadLine)(std::string_view prompt, std::string& line) = nullptr;
 bool consoleAsksFileName = false;
 bool consoleTerminalIsUtf8 = false;
+bool consoleStdoutIsTerminal = false;
 
 void consoleFlush() {
     waitBehind();
@@ -249,7 +232,6 @@ bool consoleReadLine(std::string& line) {
     consoleFlush();
     if (consoleBeforeRead != nullptr) consoleBeforeRead();
     if (inputEnded) return false;
-    bool any = false;
     if (inputFromString) {
         if (inputPos >= inputText.size()) {
             inputEnded = true;
@@ -263,37 +245,10 @@ bool consoleReadLine(std::string& line) {
             line.assign(inputText, inputPos, lf - inputPos);
             inputPos = lf + 1;
         }
-        any = true;
-    } else if (hostAttached) {
-#ifdef TORIX5_WEB_PAGE
-        // In the page the read suspends the program until the operator's line
-        // comes (web_console.cpp); the suspension can only pass a direct call.
-        if (!webReadLine(line)) {
-#else
-        if (!consoleHost.readLine(line)) {
-#endif
-            line.clear();
-            inputEnded = true;
-            return false;
-        }
-    } else {
-        for (;;) {
-            if (stdinPos >= stdinFill && !refillStdin()) break;
-            any = true;
-            const char* start = stdinBuffer + stdinPos;
-            const char* lf = static_cast<const char*>(std::memchr(start, '\n', stdinFill - stdinPos));
-            if (lf != nullptr) {
-                line.append(start, size_t(lf - start));
-                stdinPos += size_t(lf - start) + 1;
-                break;
-            }
-            line.append(start, stdinFill - stdinPos);
-            stdinPos = stdinFill;
-        }
-        if (!any) {
-            inputEnded = true;
-            return false;
-        }
+    } else if (!hostReadLine(line)) {
+        line.clear();
+        inputEnded = true;
+        return false;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
@@ -411,14 +366,15 @@ void consoleAttachStdio() {
     hostAttached = false;
     inputFromString = false;
     inputEnded = false;
-    stdinPos = stdinFill = 0;
+    consoleStdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     consoleBeforeOutput = nullptr;
 }
 
-void consoleAttachStrings(std::string_view input, std::string* output) {
+void consoleAttachStrings(std::string_view input, std::string* output, bool terminal) {
     waitBehind();
     consoleOut = {outputBuffer(), outputBuffer() + outputBufferSize};
     outputSink = output;
+    sinkIsTerminal = terminal;
     hostAttached = false;
     inputFromString = true;
     inputText.assign(input);
@@ -440,11 +396,5 @@ void consoleAttachHost(const ConsoleHost& host) {
 
 bool consoleOutputIsTerminal() {
     if (hostAttached) return consoleHost.terminal;
-#ifdef __EMSCRIPTEN__
-    // The node runner's standard output always counts as a pipe: its file
-    // system shows every descriptor as a terminal, whatever node writes to.
-    return false;
-#else
-    return outputSink == nullptr && ::isatty(STDOUT_FILENO) == 1;
-#endif
+    return outputSink != nullptr ? sinkIsTerminal : consoleStdoutIsTerminal;
 }

@@ -91,15 +91,17 @@ int16_t decimalModulo16(const std::string& token);
 int decimalFlagValue(const std::string& token);
 
 // ---- binding --------------------------------------------------------------
+// Where the lines come from and the output goes. Whatever the binding, lines
+// not given as a string are read from the host (console/host.h).
+// Standard output (and the host's input).
 void consoleAttachStdio();
-// In-process session: input from `input`, output appended to *output.
-void consoleAttachStrings(std::string_view input, std::string* output);
-// A console served by functions of the host (the web page's terminal): each
-// input line comes from `readLine` (false at the end of input), all output
-// goes to `write`; `terminal` tells the run loops whether it is shown as a
-// terminal (a coalesced step counter) or read as a pipe.
+// In-process session: input from `input`, output appended to *output; with
+// `terminal`, the output counts as a terminal's (a coalesced step counter).
+void consoleAttachStrings(std::string_view input, std::string* output, bool terminal = false);
+// Output written by a function of the host (the web page's terminal), input
+// from the host; `terminal` tells the run loops whether the output is shown
+// as a terminal (a coalesced step counter) or read as a pipe.
 struct ConsoleHost {
-    bool (*readLine)(std::string& line);
     void (*write)(const char* data, size_t size);
     bool terminal;
 };
@@ -116,3 +118,7 @@ extern bool (*consoleTerminalReadLine)(std::string_view prompt, std::string& lin
 extern bool consoleAsksFileName;
 // Standard output is a terminal whose locale encodes characters in UTF-8.
 extern bool consoleTerminalIsUtf8;
+// Standard output is a terminal, as consoleAttachStdio found it; a program
+// whose standard output only looks like one (the node runner's file system
+// shows every descriptor as a terminal) clears it after attaching.
+extern bool consoleStdoutIsTerminal;

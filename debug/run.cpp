@@ -16,6 +16,7 @@
 #include "machine/machine_state.h"
 
 uint64_t runStepBudget = UINT64_MAX;
+int64_t runFixedSlice = 0;
 
 namespace {
 
@@ -118,9 +119,10 @@ void putProgressOf(const StepCounter& counter) {
 // a run without break points does not test for them at every step.
 
 // Every step's progress text is written, byte for byte: the mode for a
-// console that is a pipe or a file.
+// console that is a pipe or a file. Runs one slice of at most `slice` steps;
+// true when the slice's end alone stopped it.
 template <bool checkBreaks>
-[[gnu::aligned(64)]] void runEveryStepShown(StepCounter& runCounter, const int fullLimit) {
+[[gnu::aligned(64), gnu::noinline]] bool runEveryStepShown(StepCounter& runCounter, const int fullLimit, int64_t slice) {
     StepCounter counter = runCounter;   // kept in host registers by the loop
     uint64_t address = cmarAddress();   // CMAR, kept there too
     uint64_t head = progressHead(counter.stepCount);
@@ -152,38 +154,49 @@ template <bool checkBreaks>
         address = executeMicroinstructionAt(address);
         if constexpr (checkBreaks) checkBreakPointsAt(address);
     };
+    bool sliceEnded = false;
     for (;;) {
         const int limit = budgetedLimit(fullLimit, counter.stepBlocks);
         // A run without a limit wraps stepCount at its 8000th (hex) step,
         // whose text is formed anew below; every other step counts the head
         // up in place.
         const bool wraps = limit == 0x8000;
-        runStepsToLimit(counter, wraps ? 0x7FFF : limit, [&]() __attribute__((always_inline)) {
+        const int blockLimit = wraps ? 0x7FFF : limit;
+        const int from = counter.stepCount;
+        runStepsToLimit(counter, sliceLimit(blockLimit, from, slice), [&]() __attribute__((always_inline)) {
             step();
             head = advanceHead(head);
             putText();
         });
-        if (!wraps || counter.stepCount != 0x7FFF || !runNotStopped()) break;
+        slice -= counter.stepCount - from;
+        if (!runNotStopped()) break;
+        if (slice == 0) {
+            sliceEnded = wraps || counter.stepCount != blockLimit;
+            break;
+        }
+        if (!wraps || counter.stepCount != 0x7FFF) break;
         step();
         countStep(counter);   // wraps stepCount to 0
+        --slice;
         head = progressHead(0);
         tail = progressTail(counter.stepBlocks);
         takeTail();
         putText();
     }
     runCounter = counter;
+    return sliceEnded;
 }
 
 // On a terminal a progress text that the next one overwrites at once need not
-// be written: the counter is shown a few times a second (ShowClock), and
-// before any other output of a step (an error report, a break message), so
-// the screen looks exactly as if every text had been written.
+// be written: the counter is shown a few times a second (ShowClock, between
+// two slices), and before any other output of a step (an error report, a
+// break message), so the screen looks exactly as if every text had been
+// written.
+
+using CoalescedLoop = bool (*)(int fullLimit, int64_t slice);
 
 StepCounter shownCounter;        // the counter of the running coalesced run
 bool progressPending = false;    // counted, not yet put into the console buffer
-#ifdef TORIX5_WEB_PAGE
-bool pageYieldWanted = false;    // the loop stopped for the page, not for the run
-#endif
 
 void putPendingProgress() {
     if (progressPending) {
@@ -192,39 +205,26 @@ void putPendingProgress() {
     }
 }
 
+// One slice of a coalesced run, counting in shownCounter (the counter
+// putPendingProgress shows); true when the slice's end alone stopped it.
 template <bool checkBreaks>
-[[gnu::aligned(64)]] void runCoalescedShown(StepCounter& counter, const int fullLimit) {
-    ShowClock clock;
+[[gnu::aligned(64), gnu::noinline]] bool runCoalescedShown(const int fullLimit, int64_t slice) {
     uint64_t address = cmarAddress();   // CMAR, kept in a host register
-    shownCounter = counter;
-    int limit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
-    progressPending = false;
-    consoleBeforeOutput = putPendingProgress;
+    // The slice ends `slice` steps on; within one count of stepCount the loop
+    // runs to the run's limit or to the slice's end, whichever comes first.
+    int64_t sliceEnd = shownCounter.stepBlocks * 0x8000 + shownCounter.stepCount + slice;
+    int runLimit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
+    int limit = sliceLimit(runLimit, shownCounter.stepCount, sliceEnd - shownCounter.stepBlocks * 0x8000 - shownCounter.stepCount);
     while (runGoesOn(shownCounter.stepCount, limit)) {
         address = executeMicroinstructionAt(address);
         if constexpr (checkBreaks) checkBreakPointsAt(address);
         progressPending = true;
         if (countStep(shownCounter)) [[unlikely]] {
-            limit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
-#ifdef TORIX5_WEB_PAGE
-            // The page's events get in between two calls of this loop (see
-            // runCommand): it stops here as after an interrupt, so the loop
-            // itself never waits and Asyncify leaves the step path alone.
-            if (clock.passed() && runNotStopped()) {
-                pageYieldWanted = true;
-                machine.stopRequest = 1;
-            }
-#else
-            if (clock.due()) {
-                putPendingProgress();
-                consoleFlush();
-            }
-#endif
+            runLimit = budgetedLimit(fullLimit, shownCounter.stepBlocks);
+            limit = sliceLimit(runLimit, 0, sliceEnd - shownCounter.stepBlocks * 0x8000);
         }
     }
-    consoleBeforeOutput = nullptr;
-    putPendingProgress();
-    counter = shownCounter;
+    return runNotStopped() && limit < runLimit;
 }
 
 }  // namespace
@@ -254,10 +254,15 @@ bool askRunStart(RunLimits& limits, const char* noLimitLine) {
     // Unless its limit allows no step, the run takes one: from then on MIR
     // holds a microinstruction that ran.
     if (budgetedLimit(stepLimit(limits), 0) > 0) machine.microinstructionRan = true;
+    // From here on an error is one of the run's steps (finishRun).
+    reportedErrors.last = 0;
     return true;
 }
 
+FinishedRun lastFinishedRun = {0, 0};
+
 void finishRun(const StepCounter& counter, const RunLimits& limits) {
+    lastFinishedRun = FinishedRun{lastFinishedRun.runs + 1, reportedErrors.last};
     consoleWrite(haltLine);
     if (counter.stepCount == limits.maxSteps) {
         consoleWrite(exhaustedLine);
@@ -303,24 +308,25 @@ void runCommand() {
     beginRunInterrupts();
     const int limit = stepLimit(limits);
     if (consoleOutputIsTerminal()) {
-#ifdef TORIX5_WEB_PAGE
-        // A few times a second the loop stops for the page: what it counted is
-        // shown, the page's events get in (a Stop raises stopRequest), and the
-        // run goes on where it stopped.
-        for (;;) {
-            pageYieldWanted = false;
-            breakCheckEnabled ? runCoalescedShown<true>(counter, limit) : runCoalescedShown<false>(counter, limit);
-            if (!pageYieldWanted) break;
-            machine.stopRequest = 0;
-            consoleFlush();
-            webYield();
-            if (!runNotStopped()) break;
-        }
-#else
-        breakCheckEnabled ? runCoalescedShown<true>(counter, limit) : runCoalescedShown<false>(counter, limit);
-#endif
+        shownCounter = counter;
+        progressPending = false;
+        consoleBeforeOutput = putPendingProgress;
+        ShowClock clock;
+        const CoalescedLoop loop = breakCheckEnabled ? runCoalescedShown<true> : runCoalescedShown<false>;
+        runInSlices(
+            [&](int64_t slice) { return loop(limit, slice); },
+            [&] {
+                if (clock.due()) {
+                    putPendingProgress();
+                    consoleFlush();
+                }
+            });
+        consoleBeforeOutput = nullptr;
+        putPendingProgress();
+        counter = shownCounter;
     } else {
-        breakCheckEnabled ? runEveryStepShown<true>(counter, limit) : runEveryStepShown<false>(counter, limit);
+        const RunLoop loop = breakCheckEnabled ? runEveryStepShown<true> : runEveryStepShown<false>;
+        runInSlices([&](int64_t slice) { return loop(counter, limit, slice); }, [] {});
     }
     endRunInterrupts();
 

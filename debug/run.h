@@ -6,11 +6,8 @@
 #include <csignal>
 #include <cstdint>
 
+#include "console/host.h"
 #include "machine/machine_state.h"
-
-#ifdef TORIX5_WEB_PAGE
-#include "web/web_console.h"
-#endif
 
 void runCommand();
 
@@ -81,7 +78,11 @@ inline bool runGoesOn(int stepCount, int limit) { return runNotStopped() && step
 // traceSteps) start on a 64-byte boundary, [[gnu::aligned(64)]], so that
 // where their hot code falls on the host's cache lines does not depend on
 // the length of whatever code the linker happens to put before them: a
-// change elsewhere in the program cannot move them by half a line.
+// change elsewhere in the program cannot move them by half a line. Each
+// slice of a run is a call of its own (see the slices below): the loops are
+// never inlined, and their callers call them through a pointer chosen once
+// per run, since a WebAssembly optimiser inlines a function that has only
+// one caller whatever it is marked.
 template <typename Step>
 [[gnu::always_inline]] inline void runStepsToLimit(StepCounter& counter, int limit, Step step) {
     int left = limit - counter.stepCount;
@@ -92,28 +93,80 @@ template <typename Step>
     counter.stepCount = limit - left;   // unchanged when it was at the limit already
 }
 
+// ---- slices ----------------------------------------------------------------
+// A run goes in slices: each run loop returns to its caller after at most a
+// given number of steps, and the caller calls it again until the run has
+// stopped or reached its limit. Between two slices the caller shows what the
+// run has counted or listed when that is due, and lets the host in
+// (hostLetIn): in the web page that is where a Stop gets in, and the run then
+// ends after the last step of the slice, at whatever count. A slice is sized
+// by time, from how fast the slice before it went, so it ends at no
+// particular count, and the host gets in about a hundred times a second
+// whatever the speed of the steps (a trace run listing every step is slower
+// than a run that lists nothing by a factor of twenty).
+// Returning now and then also lets a just-in-time compiler replace a run
+// loop by its optimised code, which it can only do for the loop's next call
+// (the node runner's WebAssembly: a loop entered once would run to its end
+// in the first, quick translation); so the loops are functions of their own,
+// never inlined into the caller that calls them slice after slice.
+// A run loop: one slice of at most `slice` steps, counted in the counter;
+// true when the slice's end alone stopped it.
+using RunLoop = bool (*)(StepCounter& counter, int fullLimit, int64_t slice);
+
+// The slice loop of a run: `runSlice(steps)` runs at most `steps` steps and
+// returns true when it stopped for the slice's end alone (the run goes on);
+// `between()` comes between two slices, before the host is let in.
+constexpr int64_t firstSlice = 4096;
+constexpr int64_t smallestSlice = 256;
+constexpr int64_t largestSlice = int64_t(1) << 30;
+
+// The steps of the slice after one of `steps` steps that took `took`: as
+// many as take `sliceTime` at the same speed, at most eight times as many as
+// before.
+constexpr std::chrono::microseconds sliceTime{10000};
+inline int64_t nextSlice(int64_t steps, std::chrono::steady_clock::duration took) {
+    const int64_t ticks = took.count();
+    const int64_t wanted = std::chrono::duration_cast<std::chrono::steady_clock::duration>(sliceTime).count();
+    int64_t next = ticks > 0 ? steps * wanted / ticks : steps * 8;   // steps <= 2^30: no overflow
+    if (next > steps * 8) next = steps * 8;
+    if (next < smallestSlice) next = smallestSlice;
+    return next < largestSlice ? next : largestSlice;
+}
+
+// Steps of every slice when above 0, in place of slices sized by time: the
+// tests put the slices' ends where they want them. 0 in the program.
+extern int64_t runFixedSlice;
+
+template <typename RunSlice, typename Between>
+void runInSlices(RunSlice runSlice, Between between) {
+    using Clock = std::chrono::steady_clock;
+    int64_t slice = runFixedSlice > 0 ? runFixedSlice : firstSlice;
+    for (;;) {
+        const Clock::time_point start = Clock::now();
+        if (!runSlice(slice)) return;
+        if (runFixedSlice <= 0) slice = nextSlice(slice, Clock::now() - start);
+        between();
+        hostLetIn();
+        if (!runNotStopped()) return;
+    }
+}
+
+// The limit of a run loop's stretch of steps within one count of stepCount
+// (0 to 8000 hex): `limit`, or sooner where the slice ends, `sliceLeft`
+// steps after stepCount.
+inline int sliceLimit(int limit, int stepCount, int64_t sliceLeft) {
+    return sliceLeft < int64_t(limit) - stepCount ? stepCount + int(sliceLeft) : limit;
+}
+
 // What a run shows while it goes (the counter on a terminal, the listing of
-// a trace run) reaches the console a few times a second: the loops ask at
-// each wrap of stepCount (every 8000 hexadecimal steps, well under a
-// millisecond) whether the interval has passed since the last time.
+// a trace run) reaches the console a few times a second: between two slices
+// the run asks whether the interval has passed since the last time.
 struct ShowClock {
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
 
-    bool due() {
-#ifndef TORIX5_WEB_PAGE
-        return passed();
-#else
-        if (!passed()) return false;
-        // In the web page the program shares its thread with the page's
-        // events: they are let in here, and a Stop raises stopRequest.
-        webYield();
-        return true;
-#endif
-    }
-
     // The interval has passed since the last time (which is now).
-    bool passed() {
+    bool due() {
         const Clock::time_point now = Clock::now();
         if (now - last < std::chrono::milliseconds(50)) return false;
         last = now;
@@ -123,7 +176,17 @@ struct ShowClock {
 
 // " CPU HALT !", then " MAX STEPS EXAUSTED" or the "STEPS USED" line; then
 // the printer and listing files are flushed so that what the run wrote is on disk.
+// Records how the run ended in lastFinishedRun.
 void finishRun(const StepCounter& counter, const RunLimits& limits);
+
+// How the last R or trace run ended, for a face that shows where a run
+// stopped: `runs` counts the runs that have ended; `error` is the number of
+// the last error a step reported during the last of them, 0 when none did.
+struct FinishedRun {
+    uint64_t runs;
+    int error;
+};
+extern FinishedRun lastFinishedRun;
 
 // A keyboard interrupt (SIGINT) between these two calls raises stopRequest
 // instead of ending the program; the run loops stop after the current step.

@@ -28,6 +28,15 @@
 //   static_assert in machine_state.h works out every place of every code.
 // - The kinds fit in the byte of stepKindCM and no plain kind is StepPhases
 //   (static_asserts below).
+// - A plain step whose LBUS comes from memory takes the word itself when the
+//   read is pending alone with MAR within MM; in any other case
+//   takeReadOtherwise does phase 3 and, before phase 4, phase 5's completion
+//   of what is pending. That order is the nine phases' in effect: a plain
+//   phase 4 takes RBUS from a register, ADRS or the zero word, none of
+//   which a completion changes, and reports nothing.
+// - MAR, memState and ioState form one 32-bit word, and the two states one
+//   16-bit word (static_asserts in transfers.h); each request stores
+//   all three, each completion both states (machine/transfers.h).
 // - A step of any kind leaves the machine as the nine phases do, and both as
 //   the reference step of the tests does (tests/engine_reference_test.cpp).
 #pragma once
@@ -126,6 +135,13 @@ static_assert(
 // fetch of the same step fills before the RBUS phase reads it.
 static_assert(rbusPlaceOf(RsrcAdrs) == offsetof(MachineState, fields) + offsetof(MicroFields, ADRS));
 
+// Phase 3 of a plain step with LBUS from memory when the read is not pending
+// alone with MAR within MM (no read pending, MAR outside MM, or a device
+// transfer pending as well), and the completion that phase 5 would do: see
+// the head of this file for why it may come before phase 4. The step's
+// phase 5 then finds nothing left to complete.
+[[gnu::cold, gnu::noinline]] void takeReadOtherwise();
+
 // The nine phases of the microinstruction at `address` (CMAR, within CM),
 // whose phases 3, 4 and 6-9 have only their plain case to do (stepKindOf),
 // with the ALU function known, phases 2 and 5 as `sequence` says, and LBUS
@@ -154,26 +170,27 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
         next = address + 1;
         m.CMAR = int32_t(next);
     }
-    bool readTaken = false;
     if constexpr (fromMemory) {           // 3
-        readTaken = driveLbusFromMemory();
+        const uint32_t readAddress = marWithin(transferStatesOf(MemRead, IoIdle));
+        if (readAddress < uint32_t(memoryWords)) [[likely]] {
+            m.LBUS = m.MM[readAddress];
+        } else {
+            takeReadOtherwise();
+        }
     } else {
         driveLbusPlain(f);
     }
     driveRbusPlain(f);                    // 4
-    if constexpr (sequence == Any) {      // 5
+    if constexpr (fromMemory) {           // 5: the read LBUS took is complete
+        clearTransferStates();
+        if constexpr (sequence == Any) requestMemory();
+    } else if constexpr (sequence == Any) {
         transferPhase();
     } else {
-        // The read whose word LBUS took is complete; what else may be
-        // pending is a device transfer.
-        if (readTaken) [[likely]] {
-            completeTakenRead();
-        } else {
-            completeTransfers();
-        }
-        if constexpr (sequence == NextRead) startMemoryRequest(MemRead);
-        if constexpr (sequence == NextWrite) startMemoryRequest(MemWrite);
+        completeTransfers();
     }
+    if constexpr (sequence == NextRead) startMemoryRequest(MemRead);
+    if constexpr (sequence == NextWrite) startMemoryRequest(MemWrite);
     aluOperateAs<function, false>();      // 6: no carry-in
     shiftPlain();                         // 7
     storeSbusPlain(sbusPlace);            // 8

@@ -45,7 +45,7 @@ static_assert(sizeof(MicroFields) == 16);
 struct MachineState {
     // Data path.
     uint16_t R[8];
-    uint16_t PC, IR, MAR, FSR;
+    uint16_t PC, IR, FSR;
     uint16_t LBUS, RBUS, ABUS, SBUS, IOBUS;
     // The four ALU flags do not lie side by side: the compiler would pack
     // the four results into one wider store, which takes more host
@@ -70,7 +70,9 @@ struct MachineState {
     int32_t cmarStack[cmarStackLimit];
     int cmarStackDepth;
 
-    // Transfers and run control.
+    // Transfers and run control. MAR, memState and ioState lie side by
+    // side: a step reads and writes them as one word (machine/transfers.h).
+    uint16_t MAR;
     MemState memState;
     IoState ioState;
     // Raised by a halt, an error or a break point, and by the keyboard

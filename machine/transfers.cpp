@@ -3,3 +3,5 @@
 #include "console/errors.h"
 
 void reportWriteOutsideMM() { checkMMAddress(machine.MAR); }
+
+void completeOtherTransfers() { completePendingTransfers(); }

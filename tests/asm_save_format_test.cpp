@@ -54,9 +54,9 @@ const GapFreeSource sources[] = {
      'M', "3FD", "3FF"},
 };
 
-class AsmSaveFormat : public ScratchDirTest {};
+class AsmSaveFormatTranscripts : public ScratchDirTest {};
 
-TEST_F(AsmSaveFormat, AssembledFileIsWhatSaveWritesForTheSameRange) {
+TEST_F(AsmSaveFormatTranscripts, AssembledFileIsWhatSaveWritesForTheSameRange) {
     for (const GapFreeSource& s : sources) {
         SCOPED_TRACE(s.name);
         writeFile(s.name, s.text);

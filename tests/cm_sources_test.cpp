@@ -73,9 +73,9 @@ TEST_F(CmSources, SourcesWhoseWordsAreAllInCmMostWordsFirst) {
     const auto loaded = sourcesInCM();
     EXPECT_EQ(names(loaded), (std::vector<std::string>{"bigger.asm", "small.asm"}));
     EXPECT_EQ(cmSourcesJson(),
-              "{\"cmar\":\"000\",\"breakPoints\":[\"001\",\"003\"],\"sources\":["
-              "{\"name\":\"bigger.asm\",\"lines\":[[0,1],[1,2],[2,3],[3,5]]},"
-              "{\"name\":\"small.asm\",\"lines\":[[0,2],[1,3],[2,4]]}]}");
+              "{\"cmar\":\"000\",\"breakPoints\":[\"001\",\"003\"],\"stopped\":null,\"sources\":["
+              "{\"name\":\"bigger.asm\",\"lines\":[[0,1,\"start\",\"R=#3 S=R1\"],[1,2,\"loop\",\"L=R1 R=#1 SUB S=R1\"],[2,3,\"\",\"BRF ZER loop\"],[3,5,\"end\",\"HALT\"]]},"
+              "{\"name\":\"small.asm\",\"lines\":[[0,2,\"start\",\"R=#3 S=R1\"],[1,3,\"loop\",\"L=R1 R=#1 SUB S=R1\"],[2,4,\"\",\"BRF ZER loop\"]]}]}");
 
     // The view's CM list: the first source's label and items of each word,
     // which stay while they are held, whatever later looks find.
@@ -91,8 +91,8 @@ TEST_F(CmSources, SourcesWhoseWordsAreAllInCmMostWordsFirst) {
     source("bigger.asm", std::string(bigger).replace(std::string(bigger).find("#3"), 2, "#4"));
     source("small.asm", std::string("; a new first line\n") + small);
     EXPECT_EQ(cmSourcesJson(),
-              "{\"cmar\":\"000\",\"breakPoints\":[\"001\",\"003\"],\"sources\":["
-              "{\"name\":\"small.asm\",\"lines\":[[0,3],[1,4],[2,5]]}]}");
+              "{\"cmar\":\"000\",\"breakPoints\":[\"001\",\"003\"],\"stopped\":null,\"sources\":["
+              "{\"name\":\"small.asm\",\"lines\":[[0,3,\"start\",\"R=#3 S=R1\"],[1,4,\"loop\",\"L=R1 R=#1 SUB S=R1\"],[2,5,\"\",\"BRF ZER loop\"]]}]}");
     std::filesystem::remove("small.asm");
     EXPECT_EQ(names(sourcesInCM()), std::vector<std::string>{});
 
@@ -101,8 +101,44 @@ TEST_F(CmSources, SourcesWhoseWordsAreAllInCmMostWordsFirst) {
     session("L\nbigger.cm\nY\nB\nS\n001\n003\n\nR\n003\n\n.\nR\n0\n2\n");
     source("bigger.asm", bigger);
     EXPECT_EQ(cmSourcesJson(),
-              "{\"cmar\":\"001\",\"breakPoints\":[\"001\"],\"sources\":["
-              "{\"name\":\"bigger.asm\",\"lines\":[[0,1],[1,2],[2,3],[3,5]]}]}");
+              "{\"cmar\":\"001\",\"breakPoints\":[\"001\"],\"stopped\":null,\"sources\":["
+              "{\"name\":\"bigger.asm\",\"lines\":[[0,1,\"start\",\"R=#3 S=R1\"],[1,2,\"loop\",\"L=R1 R=#1 SUB S=R1\"],[2,3,\"\",\"BRF ZER loop\"],[3,5,\"end\",\"HALT\"]]}]}");
+}
+
+// Each run's end is looked at once, at the first call after it: the error
+// that stopped it and the address of the word that reported it, found from
+// the state the run left.
+TEST_F(CmSources, WhereTheLastRunStoppedWithAnError) {
+    // 000 clears R1; 001 calls 002, which counts and jumps back to 001: the
+    // ninth call finds the stack full (error 14) and leaves CMAR at 002.
+    source("calls.asm",
+           "start:  R=#0 S=R1\n"
+           "loop:   CALL sub\n"
+           "sub:    L=R1 R=#1 ADD S=R1 JUMP loop\n",
+           "calls.cm");
+    const std::string stoppedAtTheCall = "\"stopped\":{\"error\":14,\"address\":\"001\"}";
+    const struct {
+        const char* input;      // the session, after L of calls.cm
+        const char* stopped;    // "stopped" in the JSON after it
+    } cases[] = {
+        {"R\n0\n100\n", stoppedAtTheCall.c_str()},
+        {"R\n0\n5\n", "\"stopped\":null"},                       // ended by its limit
+        {"R\n0\n100\nR\n0\n1\n", "\"stopped\":null"},     // a later clean run (one step:
+                                                          // the stack is still full) clears it
+        {"T\nG\n0\n100\n.\n", stoppedAtTheCall.c_str()},        // a trace run too
+    };
+    for (const auto& c : cases) {
+        session(std::string("L\ncalls.cm\nY\n") + c.input);
+        const std::string json = cmSourcesJson();
+        EXPECT_NE(json.find(c.stopped), std::string::npos) << c.input << json;
+        EXPECT_EQ(cmSourcesJson(), json) << "a second look finds the same";
+    }
+    // CM changed at that address: the word that stopped the run is gone.
+    source("bigger.asm", bigger, "bigger.cm");
+    session("L\ncalls.cm\nY\nR\n0\n100\n");
+    EXPECT_NE(cmSourcesJson().find(stoppedAtTheCall), std::string::npos);
+    session("L\nbigger.cm\nY\n");
+    EXPECT_NE(cmSourcesJson().find("\"stopped\":null"), std::string::npos);
 }
 
 TEST_F(CmSources, KindOfAFolderSource) {

@@ -36,32 +36,32 @@ const std::string helpText =
     " Please key in\n"
     "  B)reak,C)hange,D)ump,E)nd,F)ileset,I)nitialize,L)oad,M)enu,R)un,S)ave,T)race.\n";
 
-TEST(CommandLoop, StartUpAndEnd) {
+TEST(CommandLoopTranscripts, StartUpAndEnd) {
     EXPECT_EQ(runSession("E\n"), startupText + ">>" + endText);
     EXPECT_EQ(runSession("end of it\n"), startupText + ">>" + endText);
     EXPECT_EQ(runSession(".\n"), startupText + ">>\bEND\n   TORIX-5 TERMINATED \n");
     EXPECT_EQ(runSession("e\nM\n"), startupText + ">>" + endText);
 }
 
-TEST(CommandLoop, MenuAndReminder) {
+TEST(CommandLoopTranscripts, MenuAndReminder) {
     std::string menu = ">>MENU\n" + menuText;
     EXPECT_EQ(runSession("M\nm\nMENU\nMx\nE\n"), startupText + menu + menu + menu + menu + ">>" + endText);
     EXPECT_EQ(runSession(" D\nX\n\nE\n"), startupText + ">>" + helpText + ">>" + helpText + ">>>>" + endText);
 }
 
-TEST(CommandLoop, MenuLineSixHasSixtySixBytes) {
+TEST(CommandLoopTranscripts, MenuLineSixHasSixtySixBytes) {
     size_t start = menuText.find(" C)hange");
     size_t end = menuText.find('\n', start);
     EXPECT_EQ(end - start, 66u);
 }
 
-TEST(CommandLoop, EndOfInputEndsLikeE) {
+TEST(CommandLoopTranscripts, EndOfInputEndsLikeE) {
     EXPECT_EQ(runSession(""), startupText + ">>" + endText);
     EXPECT_EQ(runSession("M"), startupText + ">>MENU\n" + menuText + ">>" + endText);
     EXPECT_EQ(runSession("X\r\n"), startupText + ">>" + helpText + ">>" + endText);
 }
 
-TEST(CommandLoop, RealProgramRunsASession) {
+TEST(CommandLoopTranscripts, RealProgramRunsASession) {
     int status = -1;
     EXPECT_EQ(runProgram("m\r\nQ\n.\n", &status),
               startupText + ">>MENU\n" + menuText + ">>" + helpText + ">>\bEND\n   TORIX-5 TERMINATED \n");

@@ -193,8 +193,7 @@ Child startProgram(const fs::path& workDir) {
         close(fromChild[0]);
         close(fromChild[1]);
         if (chdir(workDir.c_str()) != 0) _exit(127);
-        execl(TORIX5_BINARY, TORIX5_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
+        execProgram();
     }
     close(toChild[0]);
     close(fromChild[1]);
@@ -269,7 +268,7 @@ SteppedRun runStepped(const fs::path& workDir, std::string_view input) {
 
 // The plain run: `torix5 < NAME.in` in `workDir`.
 std::string runPlain(const fs::path& workDir, const fs::path& inputFile, int& exitStatus) {
-    std::string command = "cd '" + workDir.string() + "' && '" + TORIX5_BINARY + "' < '" +
+    std::string command = "cd '" + workDir.string() + "' && " + programCommand() + " < '" +
                           inputFile.string() + "' > plain.out 2>&1";
     int status = std::system(command.c_str());
     exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -28,14 +28,14 @@ std::string fileDialog(const std::string& name, const std::string& echo = "Y") {
     return ">>FILE \n   FILE NAME=?   NEW OUTPUT FILE=" + name + "\n   OK ?" + echo + "\n";
 }
 
-TEST(DumpCommand, RegistersAndBusesOfTheInitialState) {
+TEST(DumpCommandTranscripts, RegistersAndBusesOfTheInitialState) {
     EXPECT_EQ(registerHeader.size(), 74u);
     EXPECT_EQ(zeroRegisters.size(), 74u);
     EXPECT_EQ(runSession("D\nr\nB\n\nE\n"), dumpTranscript("  D?REG\n" + registerHeader + "\n" + zeroRegisters +
                                                           "\n  D?BUS\n" + busHeader + "\n" + zeroBuses + "\n  D?\r\n"));
 }
 
-TEST(DumpCommand, DialogAnswers) {
+TEST(DumpCommandTranscripts, DialogAnswers) {
     EXPECT_EQ(runSession("D\nx\nREGISTERS\n?\n.\nE\n"),
               dumpTranscript("  D?X" + dumpHelp + "\n  D?REG\n" + registerHeader + "\n" + zeroRegisters + "\n  D??" +
                              dumpHelp + "\n  D?.\n"));
@@ -45,7 +45,7 @@ TEST(DumpCommand, DialogAnswers) {
 
 // Register and bus lines with every field holding a distinct value; the
 // values are set through the machine state and the dump shows them.
-TEST(DumpCommand, FieldsOfTheRegisterAndBusLines) {
+TEST(DumpCommandTranscripts, FieldsOfTheRegisterAndBusLines) {
     std::string out = runSession(
         "C\nCMAR\n3FF\nMAR\n0201\nC\nA5\nPC\nFFFF\nIR\n0F0F\nFSR\nFFF6\n"
         "R0\n0001\nR1\n0010\nR2\n0100\nR3\n1000\nR4\nABCD\nR5\nEF01\nR6\n2345\nR7\n6789\n"
@@ -62,7 +62,7 @@ TEST(DumpCommand, FieldsOfTheRegisterAndBusLines) {
     EXPECT_EQ(out.substr(out.size() - expected.size()), expected);
 }
 
-TEST(DumpCommand, MemoryRanges) {
+TEST(DumpCommandTranscripts, MemoryRanges) {
     struct Case {
         const char* answers;   // after the sub-command letter
         std::string listing;   // what follows the address prompts
@@ -93,9 +93,9 @@ TEST(DumpCommand, MemoryRanges) {
     }
 }
 
-class ListingFile : public ScratchDirTest {};
+class ListingFileTranscripts : public ScratchDirTest {};
 
-TEST_F(ListingFile, DumpsGoToTheFileWithCRLF) {
+TEST_F(ListingFileTranscripts, DumpsGoToTheFileWithCRLF) {
     std::string out = runSession(
         "C\nCM\n001\n123456789A\n.\nMM\n0002\nBEEF\n.\nR5\n5555\n\n"
         "F\nlist.txt\ny\n"
@@ -119,7 +119,7 @@ TEST_F(ListingFile, DumpsGoToTheFileWithCRLF) {
                   "0002:BEEF\r\n");
 }
 
-TEST_F(ListingFile, DisplayReturnsListingsToTheConsole) {
+TEST_F(ListingFileTranscripts, DisplayReturnsListingsToTheConsole) {
     std::string out = runSession("F\na.txt\nY\nD\nR\n.\nF\nDISPLAY\ny\nD\nB\n.\nE\n");
     EXPECT_EQ(out, startupText + fileDialog("a.txt") + ">>DUMP\n  D?REG\n SAVING TO DISK\n  D?.\n" +
                        fileDialog("DISPLAY") + ">>DUMP\n  D?BUS\n" + busHeader + "\n" + zeroBuses + "\n  D?.\n>>" +
@@ -128,7 +128,7 @@ TEST_F(ListingFile, DisplayReturnsListingsToTheConsole) {
     EXPECT_FALSE(std::filesystem::exists("DISPLAY"));
 }
 
-TEST_F(ListingFile, SwitchingFilesAndReusingAName) {
+TEST_F(ListingFileTranscripts, SwitchingFilesAndReusingAName) {
     runSession("F\na.txt\ny\nD\nR\n.\nF\nb.txt\ny\nD\nB\n.\nE\n");
     EXPECT_EQ(readFile("a.txt"), registerHeader + "\r\n" + zeroRegisters + "\r\n");
     EXPECT_EQ(readFile("b.txt"), busHeader + "\r\n" + zeroBuses + "\r\n");
@@ -137,7 +137,7 @@ TEST_F(ListingFile, SwitchingFilesAndReusingAName) {
     EXPECT_EQ(readFile("a.txt"), busHeader + "\r\n" + zeroBuses + "\r\n");
 }
 
-TEST_F(ListingFile, AnswersThatChangeNothing) {
+TEST_F(ListingFileTranscripts, AnswersThatChangeNothing) {
     std::string out = runSession("F\n\nF\nx.txt\n\nF\nx.txt\nn\nF\nx.txt\nyes\nF\ny.txt\nN\nD\nR\n.\nE\n");
     EXPECT_EQ(out, startupText + ">>FILE \n   FILE NAME=?" + fileDialog("x.txt", "\r") + fileDialog("x.txt", "N") +
                        fileDialog("x.txt") + fileDialog("y.txt", "N") + ">>DUMP\n  D?REG\n SAVING TO DISK\n  D?.\n>>" +
@@ -146,7 +146,7 @@ TEST_F(ListingFile, AnswersThatChangeNothing) {
     EXPECT_FALSE(std::filesystem::exists("y.txt"));
 }
 
-TEST_F(ListingFile, NamesAreTakenAsTyped) {
+TEST_F(ListingFileTranscripts, NamesAreTakenAsTyped) {
     // Lower-case display and a blank before DISPLAY are file names; long names are cut to 14.
     runSession("F\ndisplay\ny\nD\nR\n.\nF\n DISPLAY\ny\nD\nB\n.\nF\nlisting-of-today.txt\ny\nD\nB\n.\nE\n");
     EXPECT_EQ(readFile("display"), registerHeader + "\r\n" + zeroRegisters + "\r\n");
@@ -154,7 +154,7 @@ TEST_F(ListingFile, NamesAreTakenAsTyped) {
     EXPECT_EQ(readFile("listing-of-tod"), busHeader + "\r\n" + zeroBuses + "\r\n");
 }
 
-TEST_F(ListingFile, InitializeOfTheRegistersClosesIt) {
+TEST_F(ListingFileTranscripts, InitializeOfTheRegistersClosesIt) {
     std::string out = runSession(
         "F\nkeep.txt\ny\nI\nC\nM\n.\nD\nB\n.\n"   // CM and MM leave it open
         "I\nR\n.\nD\nR\n.\nE\n");                 // REG closes it
@@ -167,7 +167,7 @@ TEST_F(ListingFile, InitializeOfTheRegistersClosesIt) {
     EXPECT_EQ(readFile("all.txt"), "");
 }
 
-TEST_F(ListingFile, FileThatCannotBeCreated) {
+TEST_F(ListingFileTranscripts, FileThatCannotBeCreated) {
     std::string nulName("a\0b", 3);
     std::string out = runSession("F\nold.txt\ny\nF\nno/dir/x\ny\nD\nB\n.\nF\n" + nulName + "\ny\nE\n");
     EXPECT_EQ(out, startupText + fileDialog("old.txt") + fileDialog("no/dir/x") + error17 + ">>DUMP\n  D?BUS\n" +
@@ -176,7 +176,7 @@ TEST_F(ListingFile, FileThatCannotBeCreated) {
     EXPECT_FALSE(std::filesystem::exists("a"));
 }
 
-TEST_F(ListingFile, ThroughTheProgram) {
+TEST_F(ListingFileTranscripts, ThroughTheProgram) {
     int status = -1;
     std::string out = runProgram("f\nprog.lst\ny\nd\nm\n0\n1\n.\n.\n", &status);
     EXPECT_EQ(status, 0);

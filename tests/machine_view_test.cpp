@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,148 @@ TEST_F(MachineViewSessionTest, TellsWhetherAMicroinstructionRan) {
         if (p.output.ends_with(">>")) ranAtPrompt.push_back(p.last.ran);
     }
     EXPECT_EQ(ranAtPrompt, (std::vector<bool>{false, false, false, true, false, false, true}));
+}
+
+// ---- main memory and IR in the loaded microprogram's instructions ----------
+
+// The picture's entry for the MM word at `address` in the window around PC,
+// from its address on ("" when it is not in the window).
+std::string aroundPC(const std::string& json, const std::string& address) {
+    const size_t window = json.find("\"aroundPC\":");
+    if (window == std::string::npos) return "";
+    const size_t at = json.find("{\"address\":\"" + address + "\"", window);
+    if (at == std::string::npos) return "";
+    return json.substr(at, json.find('}', at) + 1 - at);
+}
+
+// The entry holds `word`, PC is there or not, `instruction` begins there and
+// the word is the second of one or not.
+testing::AssertionResult mmEntryIs(const std::string& entry, const std::string& word, bool pc,
+                                   const std::string& instruction, bool second) {
+    const std::string end = std::string("\"pc\":") + (pc ? "true" : "false") + ",\"instruction\":\"" + instruction +
+                            "\",\"second\":" + (second ? "true" : "false") + "}";
+    if (entry.find("\"word\":\"" + word + "\",") != std::string::npos && entry.ends_with(end)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the entry " << entry << " is not one of " << word << " ending " << end;
+}
+
+std::string currentInstruction(const std::string& word, const std::string& name, const std::string& text,
+                               const std::string& address) {
+    return "\"current\":{\"word\":\"" + word + "\",\"name\":\"" + name + "\",\"text\":\"" + text +
+           "\",\"address\":\"" + address + "\"}";
+}
+
+// With isa.asm in the folder and its words in CM, MM around PC and the
+// instruction in IR read as instructions, as the program's steps go on.
+TEST_F(MachineViewSessionTest, MainMemoryAndIRInTheLoadedMicroprogramsInstructions) {
+    exampleFile("isa/isa.asm");
+    // The reset and the first fetch (5 steps); the rest of LDI (6); the
+    // next fetch (3); on to the halt.
+    const std::string input = "L\n" + exampleFile("isa/isa.cm") + "\nY\nL\n" + exampleFile("hello/hello.mm") +
+                              "\nY\nR\n0\n5\nR\nCNT\n6\nR\nCNT\n3\nR\nCNT\n5000\nE\n";
+    const std::vector<Picture> taken = picturesOfSession(input);
+    // The pictures at the ">>" that follows each run.
+    std::vector<std::string> afterRuns;
+    for (const Picture& p : taken) {
+        if (p.output.ends_with(" MAX STEPS EXAUSTED\n>>") || p.output.ends_with(" STEPS USED\n>>")) {
+            afterRuns.push_back(p.json);
+        }
+    }
+    ASSERT_EQ(afterRuns.size(), 4u);
+
+    // Fetched: IR holds LDI, PC its second word.
+    const std::string& fetched = afterRuns[0];
+    EXPECT_NE(fetched.find("\"program\":{\"source\":\"isa.asm\"," +
+                           currentInstruction("7100", "LDI", "LDI R1,#000C", "0000") + "}"),
+              std::string::npos)
+        << fetched;
+    EXPECT_TRUE(mmEntryIs(aroundPC(fetched, "0000"), "7100", false, "LDI R1,#000C", false));
+    EXPECT_TRUE(mmEntryIs(aroundPC(fetched, "0001"), "000C", true, "", true));
+    EXPECT_TRUE(mmEntryIs(aroundPC(fetched, "0002"), "5400", false, "LD R0,0000(R1)", false));
+    EXPECT_TRUE(mmEntryIs(aroundPC(fetched, "0004"), "D200", false, "JZ 000B", false));
+
+    // LDI done, its second word read: PC is at the next instruction, and IR
+    // still names LDI where it stood.
+    const std::string& done = afterRuns[1];
+    EXPECT_NE(done.find(currentInstruction("7100", "LDI", "LDI R1,#000C", "0000")), std::string::npos) << done;
+    EXPECT_TRUE(mmEntryIs(aroundPC(done, "0002"), "5400", true, "LD R0,0000(R1)", false));
+
+    const std::string& next = afterRuns[2];
+    EXPECT_NE(next.find(currentInstruction("5400", "LD", "LD R0,0000(R1)", "0002")), std::string::npos) << next;
+    EXPECT_TRUE(mmEntryIs(aroundPC(next, "0003"), "0000", true, "", true));
+
+    // At the halt: the data behind the program are read on from address 0,
+    // so the text's words stay words.
+    const std::string& halted = afterRuns[3];
+    EXPECT_NE(halted.find(currentInstruction("F000", "HALT", "HALT", "000B")), std::string::npos) << halted;
+    EXPECT_TRUE(mmEntryIs(aroundPC(halted, "0009"), "D000", false, "JMP 0002", false));
+    EXPECT_TRUE(mmEntryIs(aroundPC(halted, "000C"), "0048", true, "", false));
+}
+
+// Which of the folder's sources is the loaded microprogram's: one whose words
+// are all in CM, the one with the most words, then the first by name. Only
+// when that one declares an instruction set does the view show instructions.
+TEST_F(MachineViewSessionTest, InstructionsOnlyFromTheLoadedMicroprogramsSource) {
+    const std::string isaSource = readFile(std::filesystem::path(TORIX5_SOURCE_DIR) / "examples/isa/isa.asm");
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    // The same words without the declarations.
+    std::string undeclared;
+    {
+        std::istringstream lines(isaSource);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t first = line.find_first_not_of(" \t");
+            if (first != std::string::npos && line[first] == '.' && !line.starts_with("        .org")) continue;
+            undeclared += line + "\n";
+        }
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string source;   // "" for none
+    };
+    const Case cases[] = {
+        {"no source", {}, ""},
+        // The reset loads SP with 0300 instead of 0400: one word differs.
+        {"a changed source", {{"isa.asm", replaced(isaSource, "R=##0400", "R=##0300")}}, ""},
+        {"the source and one with fewer words, first by name",
+         {{"isa.asm", isaSource}, {"a.asm", "        L=0 R=##0400 PASS S=R7\n"}}, "isa.asm"},
+        {"the same words without declarations, first by name", {{"isa.asm", isaSource}, {"a.asm", undeclared}}, ""},
+        {"the same words without declarations, later by name", {{"isa.asm", isaSource}, {"z.asm", undeclared}},
+         "isa.asm"},
+        {"a source that does not assemble", {{"isa.asm", isaSource + "        L=NOWHERE\n"}}, ""},
+    };
+    const std::string input = "L\n" + exampleFile("isa/isa.cm") + "\nY\nL\n" + exampleFile("hello/hello.mm") +
+                              "\nY\nR\n0\n5\nE\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            if (entry.path().extension() == ".asm") std::filesystem::remove(entry.path());
+        }
+        for (const auto& [name, text] : c.files) writeFile(name, text);
+        const std::vector<Picture> taken = picturesOfSession(input);
+        ASSERT_FALSE(taken.empty());
+        const std::string& end = taken.back().json;
+        if (c.source.empty()) {
+            EXPECT_NE(end.find("\"program\":{\"source\":\"\"," + currentInstruction("7100", "", "", "") + "}"),
+                      std::string::npos)
+                << end;
+            EXPECT_TRUE(mmEntryIs(aroundPC(end, "0000"), "7100", false, "", false));
+            EXPECT_TRUE(mmEntryIs(aroundPC(end, "0001"), "000C", true, "", false));
+        } else {
+            EXPECT_NE(end.find("\"program\":{\"source\":\"" + c.source + "\"," +
+                               currentInstruction("7100", "LDI", "LDI R1,#000C", "0000") + "}"),
+                      std::string::npos)
+                << end;
+            EXPECT_TRUE(mmEntryIs(aroundPC(end, "0000"), "7100", false, "LDI R1,#000C", false));
+            EXPECT_TRUE(mmEntryIs(aroundPC(end, "0001"), "000C", true, "", true));
+        }
+    }
 }
 
 // ---- what the last microinstruction did ------------------------------------

@@ -44,8 +44,7 @@ struct Program {
             close(in[1]);
             close(out[0]);
             close(out[1]);
-            execl(TORIX5_BINARY, TORIX5_BINARY, static_cast<char*>(nullptr));
-            _exit(127);
+            execProgram();
         }
         close(in[0]);
         close(out[1]);

@@ -98,8 +98,7 @@ Child startProgram() {
         close(out[0]);
         close(out[1]);
         signal(SIGINT, SIG_DFL);
-        execl(TORIX5_BINARY, TORIX5_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
+        execProgram();
     }
     close(in[0]);
     close(out[1]);

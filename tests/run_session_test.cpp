@@ -12,7 +12,7 @@
 
 namespace {
 
-class RunSession : public ScratchDirTest {
+class RunSessionTranscripts : public ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
@@ -49,12 +49,12 @@ const std::string sessionOutput =
 // the break address; the limit of 2 is used up by the same step.
 const std::string listingFile = "CMAR  R0  \r\n000  0000 \r\nCMAR  R0  \r\n001  0000 \r\n";
 
-TEST_F(RunSession, LoadBreakRunContinueAndTraceToTheListingFile) {
+TEST_F(RunSessionTranscripts, LoadBreakRunContinueAndTraceToTheListingFile) {
     EXPECT_EQ(runSession(sessionInput), sessionOutput);
     EXPECT_EQ(readFile("trace.lst"), listingFile);
 }
 
-TEST_F(RunSession, TheRealProgramWritesTheSameBytes) {
+TEST_F(RunSessionTranscripts, TheRealProgramWritesTheSameBytes) {
     int status = -1;
     EXPECT_EQ(runProgram(sessionInput, &status), sessionOutput);
     EXPECT_EQ(status, 0);

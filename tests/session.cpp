@@ -11,23 +11,26 @@
 
 namespace {
 
-// The program the tests run: the built torix5, or the command in
-// TORIX5_PROGRAM (another face of the same program, such as the node runner
-// of the web edition, "node build-web/torix5.js").
-std::string programCommand() {
-    const char* other = std::getenv("TORIX5_PROGRAM");
-    return other != nullptr && *other != '\0' ? std::string(other) : std::string(TORIX5_BINARY);
-}
-
-// With TORIX5_SESSIONS_THROUGH_PROGRAM set, the in-process sessions run
-// through that program instead, in the same working directory, so the
-// transcript tests check its bytes and files too.
+// Set to run the in-process sessions through the program under test, in the
+// same working directory, so that the transcript tests check its bytes and
+// files too.
 bool sessionsThroughProgram() {
     const char* set = std::getenv("TORIX5_SESSIONS_THROUGH_PROGRAM");
     return set != nullptr && *set != '\0';
 }
 
 }  // namespace
+
+std::string programCommand() {
+    const char* other = std::getenv("TORIX5_PROGRAM");
+    return other != nullptr && *other != '\0' ? std::string(other) : "'" + std::string(TORIX5_BINARY) + "'";
+}
+
+void execProgram() {
+    const std::string command = "exec " + programCommand();
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
 
 std::string runSession(std::string_view input) {
     if (sessionsThroughProgram()) return runProgram(input);

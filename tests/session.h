@@ -13,7 +13,26 @@
 // Runs the command loop on `input` and returns every byte written to the console.
 std::string runSession(std::string_view input);
 
-// Runs the built torix5 program with `input` on standard input; returns its
+// The program under test, as a shell command: the built torix5, or the
+// command in TORIX5_PROGRAM (another face of the same program, such as the
+// node runner of the web edition, "node build-web/torix5.js"). Every test
+// that starts the program starts it through this or execProgram, so that
+// every such test can run against every face.
+std::string programCommand();
+// Replaces the calling process (a forked child, its standard streams in
+// place) with the program under test; the program keeps the child's process
+// id. Never returns: when the program cannot start, the child ends with 127.
+[[noreturn]] void execProgram();
+
+// With TORIX5_SESSIONS_THROUGH_PROGRAM set, the sessions that runSession
+// would run in-process run through the program under test instead.
+// Convention: a test suite whose name ends in "Transcripts" holds whole
+// sessions checked by their console bytes and files alone (never by the
+// machine's state in this process), so it passes through every face; the
+// web edition's tests run every such suite with the node runner as the
+// program.
+
+// Runs the program under test with `input` on standard input; returns its
 // standard output. `exitStatus` receives the exit status when given.
 std::string runProgram(std::string_view input, int* exitStatus = nullptr);
 // The same with a pipe as its standard output, in the working directory

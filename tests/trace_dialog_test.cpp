@@ -22,16 +22,19 @@ const std::string fullHeader =
     "CMAR MAR  C   PC   IR  ZNCOCT FSR  R0   R1   R2   R3   R4   R5   R6   R7  LBUS RBUS ABUS SBUS IOBUS \n";
 const std::string unknownDeviceReport = errorReport(7, " ILLEGAL INPUT COMMAND OR DATA !");
 
+// The tests of the dialogs through whole sessions; the one that looks at
+// the trace-point mode in this process after its session is apart.
+using TraceDialogTranscripts = FreshMachineTest;
 using TraceDialog = FreshMachineTest;
 
-TEST_F(TraceDialog, TraceCommandChoicesAndEnd) {
+TEST_F(TraceDialogTranscripts, TraceCommandChoicesAndEnd) {
     std::string out = runSession("T\nx\na\n\nd\n.\n.\nT\n\nE\n");
     EXPECT_EQ(out, startupText + ">>TRACE\n" + tPrompt + "X" + tHelp + tPrompt + "ADDRESS\n" + taPrompt + "\r\n" +
                        tPrompt + "DEVICE\n" + tdPrompt + ".\n" + tPrompt + ".\n>>TRACE\n" + tPrompt + "\r\n>>" +
                        endText);
 }
 
-TEST_F(TraceDialog, TracePointsSetResetDisplay) {
+TEST_F(TraceDialogTranscripts, TracePointsSetResetDisplay) {
     // Entry order, not address order; duplicates take two entries and one
     // reset frees both; "." and an empty answer leave "    ADRS ?".
     std::string out = runDialog("S\n20\n10\n20\n.\nD\nR\n20\n\nD\nx\n\n", tracePointDialog);
@@ -41,7 +44,7 @@ TEST_F(TraceDialog, TracePointsSetResetDisplay) {
     EXPECT_TRUE(tracePointMode);
 }
 
-TEST_F(TraceDialog, EleventhTracePointIsRefused) {
+TEST_F(TraceDialogTranscripts, EleventhTracePointIsRefused) {
     std::string out = runDialog("S\n1\n2\n3\n4\n5\n6\n7\n8\n9\nA\nB\n\nD\n.\n", tracePointDialog);
     std::string expected = taPrompt + "SET\n";
     for (int i = 0; i < 11; ++i) expected += adrsPrompt;
@@ -71,24 +74,24 @@ TEST_F(TraceDialog, TracePointModeRule) {
                   endText);
 }
 
-TEST_F(TraceDialog, ItemDisplayAfterStartIsCmarAlone) {
+TEST_F(TraceDialogTranscripts, ItemDisplayAfterStartIsCmarAlone) {
     EXPECT_EQ(runDialog("D\n\n", traceItemDialog), tdPrompt + "DISPLAY\nCMAR \n" + tdPrompt + "\r\n");
     EXPECT_EQ(traceItems, 1u << SelCMAR);
     EXPECT_EQ(traceRegisters, 0u);
 }
 
-TEST_F(TraceDialog, ItemHelpStandsOnALineOfItsOwn) {
+TEST_F(TraceDialogTranscripts, ItemHelpStandsOnALineOfItsOwn) {
     EXPECT_EQ(runDialog("q\n.\n", traceItemDialog), tdPrompt + "Q\n" + pointHelp + tdPrompt + ".\n");
 }
 
-TEST_F(TraceDialog, EverythingSelectedGivesTheHundredCharacterHeader) {
+TEST_F(TraceDialogTranscripts, EverythingSelectedGivesTheHundredCharacterHeader) {
     std::string out = runDialog("S\n*\nb*\n\nD\n\n", traceItemDialog);
     EXPECT_EQ(out, tdPrompt + "SET\n" + devicePrompt + devicePrompt + devicePrompt + tdPrompt + "DISPLAY\n" +
                        fullHeader + tdPrompt + "\r\n");
     EXPECT_EQ(fullHeader.size(), 101u);
 }
 
-TEST_F(TraceDialog, SelectionTable) {
+TEST_F(TraceDialogTranscripts, SelectionTable) {
     // Each row: the answers given to Set, then to Reset, from the initial
     // selection; and the header line that results.
     struct Case {
@@ -120,7 +123,7 @@ TEST_F(TraceDialog, SelectionTable) {
     }
 }
 
-TEST_F(TraceDialog, UnknownDeviceIsReportedAndChangesNothing) {
+TEST_F(TraceDialogTranscripts, UnknownDeviceIsReportedAndChangesNothing) {
     std::string out = runDialog("S\nR9\nR\nPC\n\n\n", traceItemDialog);
     EXPECT_EQ(out, tdPrompt + "SET\n" + devicePrompt + unknownDeviceReport + devicePrompt + unknownDeviceReport +
                        devicePrompt + devicePrompt + tdPrompt + "\r\n");
@@ -128,9 +131,9 @@ TEST_F(TraceDialog, UnknownDeviceIsReportedAndChangesNothing) {
     EXPECT_EQ(traceRegisters, 0u);
 }
 
-using TraceDialogFiles = FreshMachineScratchDirTest;
+using TraceDialogFilesTranscripts = FreshMachineScratchDirTest;
 
-TEST_F(TraceDialogFiles, ItemDisplayStaysOnTheConsoleWhileTheListingFileIsOpen) {
+TEST_F(TraceDialogFilesTranscripts, ItemDisplayStaysOnTheConsoleWhileTheListingFileIsOpen) {
     std::string out = runSession("F\nlist.txt\nY\nT\nD\nD\n\n\nE\n");
     EXPECT_NE(out.find(tdPrompt + "DISPLAY\nCMAR \n" + tdPrompt), std::string::npos) << out;
     EXPECT_EQ(readFile("list.txt"), "");

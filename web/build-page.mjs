@@ -1,5 +1,5 @@
 // Builds the page's static files into the web edition's folder (the
-// program's module, torix5-page.js, is built beside them by web/Makefile):
+// program's module, torix5-page.js, is built beside them by scripts/web):
 //
 //   node web/build-page.mjs OUT
 //
@@ -7,11 +7,12 @@
 //                      imports, npm packages included) bundled by esbuild,
 //                      with their styles
 //   worker.js          the worker (web/page/worker.js), bundled
-//   index.html, datapath.css, icon.svg, manifest.webmanifest
+//   index.html (with the manuals' links), datapath.css, icon.svg,
+//   manifest.webmanifest
 //   examples/          the folder's starting files, listed in files.json
 //   manuals/           the manuals as HTML pages (markdown-it), their links
 //                      between each other kept, with the examples' files;
-//                      manuals.json lists them for the page's header
+//                      manuals.json lists them
 //   sw.js              the service worker, with the list of these files
 //
 // Everything the page uses comes from this folder: nothing is fetched from
@@ -34,13 +35,18 @@ fs.mkdirSync(out, { recursive: true });
 const common = {
   bundle: true, minify: true, sourcemap: 'linked', target: ['es2020'], logLevel: 'warning', absWorkingDir: web,
 };
-await esbuild.build({ ...common, entryPoints: { page: 'page/main.js' }, format: 'esm', outdir: out });
+// What the page needs later (the data-path view) is split into chunks of
+// its own, loaded by import() once the console is up.
+for (const name of fs.readdirSync(out)) if (/^chunk-.*\.js(\.map)?$/.test(name)) fs.rmSync(path.join(out, name));
+await esbuild.build({
+  ...common, entryPoints: { page: 'page/main.js' }, format: 'esm', splitting: true, chunkNames: 'chunk-[hash]', outdir: out,
+});
 await esbuild.build({ ...common, entryPoints: { worker: 'page/worker.js' }, format: 'iife', outdir: out });
 // The manuals' style and the script that gives them the page's settings.
 await esbuild.build({ ...common, entryPoints: { manual: 'manual.css' }, outdir: out });
 await esbuild.build({ ...common, entryPoints: { manual: 'page/manual-settings.js' }, format: 'iife', outdir: out });
 
-for (const name of ['index.html', 'datapath.css', 'icon.svg', 'manifest.webmanifest']) {
+for (const name of ['datapath.css', 'icon.svg', 'manifest.webmanifest']) {
   fs.copyFileSync(path.join(web, name), path.join(out, name));
 }
 // What earlier builds put here and this one no longer does.
@@ -185,6 +191,13 @@ for (const file of exampleFiles) {
   }
   fs.writeFileSync(path.join(manualsDir, examplesPage), renderGuide('examples/index.md', text, 'The examples\' files', nav));
 }
+// The page's header links the manuals from the start (nothing to fetch,
+// nothing that moves the page when it comes).
+const header = nav.map((entry) => `<a href="manuals/${escapeHtml(entry.page)}" target="_blank" rel="noopener">${escapeHtml(entry.title)}</a>`);
+const index = fs.readFileSync(path.join(web, 'index.html'), 'utf8');
+if (!index.includes('<nav id="manuals" aria-label="Manuals"></nav>')) throw new Error('index.html has no place for the manuals');
+fs.writeFileSync(path.join(out, 'index.html'),
+  index.replace('<nav id="manuals" aria-label="Manuals"></nav>', `<nav id="manuals" aria-label="Manuals">${header.join('\n')}</nav>`));
 fs.writeFileSync(path.join(out, 'manuals.json'),
   JSON.stringify(nav.map((entry) => ({ href: `manuals/${entry.page}`, title: entry.title }))) + '\n');
 for (const link of brokenLinks) console.warn(`build-page: a link leads outside the build: ${link}`);

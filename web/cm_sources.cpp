@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "console/hex.h"
 #include "debug/break_points.h"
+#include "debug/run.h"
 #include "machine/machine_state.h"
 #include "web/json_writer.h"
+#include "web/machine_view.h"
 
 namespace {
 
@@ -21,13 +21,12 @@ bool isSourceName(const std::string& name) {
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".asm") == 0;
 }
 
+// With the assembler's own reader: the folder is read at every picture of
+// the data-path view, and a read a character at a time cost more than the
+// rest of the picture.
 bool readWhole(const std::filesystem::path& path, std::string& bytes) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return std::filesystem::is_regular_file(path, error) && readSourceFile(path.string(), bytes);
 }
 
 // The source `name` with `bytes`: as seen before when the bytes are the same,
@@ -96,7 +95,29 @@ const WordSource* loadedWordSource(const SourcesInCM& loaded, unsigned address) 
     return found != loaded.front()->words.end() ? &found->second : nullptr;
 }
 
+namespace {
+
+// Where the last run stopped with an error, as the first look after its end
+// found it: the run's count, its error, the address (-1: not known) and the
+// word that ran there.
+struct RunStop {
+    uint64_t runs = 0;
+    int error = 0;
+    int address = -1;
+    uint64_t word = 0;
+};
+RunStop runStop;
+
+void lookAtLastRun() {
+    if (lastFinishedRun.runs == runStop.runs) return;
+    runStop = RunStop{lastFinishedRun.runs, lastFinishedRun.error, -1, machine.MIR};
+    if (runStop.error != 0) runStop.address = describeLastStep().address;
+}
+
+}  // namespace
+
 std::string cmSourcesJson() {
+    lookAtLastRun();
     Json j;
     open(j, '{');
     field(j, "cmar", formatHex3(unsigned(machine.CMAR) & 0xFFFu));
@@ -106,6 +127,16 @@ std::string cmSourcesJson() {
         if (entry.used) value(j, formatHex3(unsigned(entry.address) & 0xFFFu));
     }
     close(j, ']');
+    key(j, "stopped");
+    const bool known = runStop.address >= 0 && runStop.address < memoryWords;
+    if (runStop.error == 0 || (known && machine.CM[runStop.address] != runStop.word)) {
+        raw(j, "null");
+    } else {
+        open(j, '{');
+        numberField(j, "error", runStop.error);
+        field(j, "address", known ? formatHex3(unsigned(runStop.address)) : "");
+        close(j, '}');
+    }
     key(j, "sources");
     open(j, '[');
     for (const auto& source : sourcesInCM()) {
@@ -117,6 +148,10 @@ std::string cmSourcesJson() {
             open(j, '[');
             number(j, address);
             number(j, word.line);
+            std::string labels;
+            for (const std::string& label : word.labels) labels += (labels.empty() ? "" : " ") + label;
+            value(j, labels);
+            value(j, word.items);
             close(j, ']');
         }
         close(j, ']');

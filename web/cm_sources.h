@@ -41,10 +41,23 @@ int folderSourceKind(const std::string& name);
 // The word at CM `address` in the first source of sourcesInCM(), or nullptr.
 const WordSource* loadedWordSource(const SourcesInCM& loaded, unsigned address);
 
-// For the page's editor: CMAR, the break points, the loaded sources with the
-// source line of each of their words, as one JSON object:
+// For the page's editor and the view's CM list: CMAR, the break points,
+// where the last run stopped with an error, the loaded sources with the
+// source line, labels and items of each of their words, as one JSON object:
 //   {"cmar": "002", "breakPoints": ["002", ...],
-//    "sources": [{"name": "isa.asm", "lines": [[address, line], ...]}, ...]}
-// Addresses are numbers in the JSON arrays, CMAR and break points the
-// console's three hex digits.
+//    "stopped": null or {"error": 2, "address": "005"},
+//    "sources": [{"name": "isa.asm",
+//                 "lines": [[address, line, "labels", "items"], ...]}, ...]}
+// Addresses are numbers in the JSON arrays, CMAR, break points and the
+// stopped address the console's three hex digits; the labels of a word are
+// joined by blanks.
+//
+// "stopped" tells the error that ended the last R or trace run and the CM
+// address of the microinstruction that reported it (the console's message
+// names none). The address is worked out at the first call after the run,
+// while the machine is as the run left it, from the word in MIR and the CMAR
+// it left, as the data-path view finds the last step's address
+// (describeLastStep); it is "" when that state does not tell. "stopped" is
+// null after a run that ended without an error, before any run, and once CM
+// at that address no longer holds the word that ran there.
 std::string cmSourcesJson();

@@ -264,8 +264,19 @@ function drawMemories(root) {
   const marTable = html(mar, 'table', { class: 'dp-table', 'data-memory': 'MM-MAR' });
   const pc = html(box, 'div', { class: 'dp-memory-block' });
   html(pc, 'h3', {}, 'MM around PC');
+  // The instruction in IR, when the loaded microprogram's source declares
+  // its instruction set.
+  const instruction = html(pc, 'p', { class: 'dp-instruction', 'data-instruction': '' }, '');
   const pcTable = html(pc, 'table', { class: 'dp-table', 'data-memory': 'MM-PC' });
-  return { cmTable, marTable, pcTable };
+  return { cmTable, marTable, pcTable, instruction };
+}
+
+function showInstruction(element, program) {
+  const current = program ? program.current : null;
+  const text = current && current.text ? current.text : '';
+  element.textContent = text ? `IR ${current.word}: ${text}${current.address ? ` (at ${current.address})` : ''}` : '';
+  element.setAttribute('data-instruction', text);
+  element.hidden = text === '';
 }
 
 // A list's column headings, for those who read the table cell by cell.
@@ -275,10 +286,15 @@ function headings(table, names) {
   return html(table, 'tbody');
 }
 
-function fillCM(table, entries) {
+// `sourceOf(address)`, when given, is the label and source line of the
+// word at a CM address (numbers) in the microprogram's source, or null:
+// two columns more when any word of the list has one.
+function fillCM(table, entries, sourceOf) {
   table.replaceChildren();
-  table = headings(table, ['marks', 'pointer', 'address', 'word', 'source']);
-  for (const e of entries) {
+  const sources = entries.map((e) => (sourceOf ? sourceOf(parseInt(e.address, 16)) : null));
+  const withSources = sources.some(Boolean);
+  table = headings(table, ['marks', 'pointer', 'address', 'word', 'source', ...(withSources ? ['label', 'source line'] : [])]);
+  entries.forEach((e, i) => {
     const row = html(table, 'tr', {
       'data-cm-address': e.address, 'data-break': e.break ? '1' : '0', 'data-trace': e.trace ? '1' : '0',
       class: [e.cmar ? 'dp-at-cmar' : '', e.last ? 'dp-at-last' : ''].join(' ').trim(),
@@ -289,20 +305,29 @@ function fillCM(table, entries) {
     html(row, 'td', { class: 'dp-address' }, e.address);
     html(row, 'td', { class: 'dp-word' }, e.word);
     html(row, 'td', { class: 'dp-source' }, e.source);
-  }
+    if (withSources) {
+      html(row, 'td', { class: 'dp-cm-label' }, sources[i] ? sources[i].label : '');
+      html(row, 'td', { class: 'dp-source-line' }, sources[i] ? sources[i].text : '');
+    }
+  });
 }
 
 function fillMM(table, windowed, marker) {
   table.replaceChildren();
-  table = headings(table, ['pointer', 'address', 'word']);
+  table = headings(table, ['pointer', 'address', 'word', 'instruction']);
   for (const e of windowed.words) {
     const here = marker === 'MAR' ? e.mar : e.pc;
     const row = html(table, 'tr', { 'data-mm-address': e.address, class: here ? 'dp-at-cmar' : '' });
     html(row, 'td', { class: 'dp-pointer' }, [e.mar ? 'MAR' : '', e.pc ? 'PC' : ''].filter(Boolean).join(' '));
     html(row, 'td', { class: 'dp-address' }, e.address);
     html(row, 'td', { class: 'dp-word' }, e.word);
+    // The word as an instruction of the loaded microprogram's set; the
+    // second word of one is marked as such.
+    if (e.instruction || e.second) row.setAttribute('data-instruction', e.instruction || '');
+    html(row, 'td', { class: e.second ? 'dp-source dp-second' : 'dp-source' },
+      e.instruction || (e.second ? '\u2191 second word' : ''));
   }
-  if (!windowed.inside) html(html(table, 'tr'), 'td', { colspan: 3, class: 'dp-note' }, `${marker} is outside MM (0-3FF)`);
+  if (!windowed.inside) html(html(table, 'tr'), 'td', { colspan: 4, class: 'dp-note' }, `${marker} is outside MM (0-3FF)`);
 }
 
 // ---- controls -------------------------------------------------------------------
@@ -407,6 +432,8 @@ export function mountDataPathView(section, options = {}) {
   const memories = drawMemories(section);
   let previous = null;   // the values of the last picture
   let changed = new Set();
+  let lastSnapshot = null;
+  let sourceOf = null;   // the label and source line of a CM word (setSourceOf)
 
   function update(snapshot) {
     const values = valuesOf(snapshot);
@@ -499,9 +526,12 @@ export function mountDataPathView(section, options = {}) {
     root.setAttribute('data-last-source', last.source);
     root.setAttribute('data-last-address', last.address);
 
-    fillCM(memories.cmTable, snapshot.cm);
+    lastSnapshot = snapshot;
+    fillCM(memories.cmTable, snapshot.cm, sourceOf);
     fillMM(memories.marTable, snapshot.mm.aroundMAR, 'MAR');
     fillMM(memories.pcTable, snapshot.mm.aroundPC, 'PC');
+    showInstruction(memories.instruction, snapshot.program);
+    root.setAttribute('data-instruction', snapshot.program ? snapshot.program.current.text : '');
     root.setAttribute('data-updates', String(Number(root.getAttribute('data-updates') || 0) + 1));
   }
 
@@ -510,6 +540,12 @@ export function mountDataPathView(section, options = {}) {
   window.addEventListener('torix5-state', controls.guard);
   return {
     update,
+    // The CM list shows each word's label and source line from `lookup`
+    // (address -> {label, text} or null; null: none).
+    setSourceOf(lookup) {
+      sourceOf = lookup;
+      if (lastSnapshot) fillCM(memories.cmTable, lastSnapshot.cm, sourceOf);
+    },
     element: section,
     note: controls.note,
     unmount() {

@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string_view>
 
+#include "asm/assembler.h"
 #include "asm/disassembler.h"
+#include "asm/instruction_set.h"
+#include "asm/micro_syntax.h"
 #include "console/hex.h"
 #include "console/register_table.h"
 #include "debug/break_points.h"
@@ -16,6 +20,7 @@
 #include "machine/step_plan.h"
 #include "machine/micro_codes.h"
 #include "machine/targets.h"
+#include "web/cm_sources.h"
 #include "web/json_writer.h"
 
 namespace {
@@ -283,7 +288,99 @@ int windowStart(int center, int before, int size) {
 constexpr int cmWindow = 16;
 constexpr int mmWindow = 12;
 
-void mmWindowJson(Json& j, std::string_view name, unsigned center) {
+// Main memory and IR read in the instruction set of the loaded microprogram
+// (none when its source declares none).
+struct ProgramView {
+    std::shared_ptr<const FolderSource> loaded;   // held while the picture is made
+    const InstructionSet* set = nullptr;
+    std::string source;                     // the microprogram source that declares it
+    std::vector<uint16_t> words;            // MM
+    std::vector<DecodedWord> decoded;       // what each word of MM is (empty without a set)
+    const InstructionDecl* current = nullptr;   // the instruction in IR
+    int currentAddress = -1;                // where it stands in MM, when the state tells
+
+    std::string instructionAt(int address) const {
+        if (set == nullptr || decoded[size_t(address)].decl == nullptr) return "";
+        const InstructionDecl& d = *decoded[size_t(address)].decl;
+        const uint16_t second = d.words == 2 && address + 1 < memoryWords ? words[size_t(address) + 1] : 0;
+        return instructionText(*set, d, words[size_t(address)], second);
+    }
+};
+
+// MM read as instructions, from address 0 on with `starts` beginning
+// instructions. The last reading is kept: between two pictures MM and the
+// anchors seldom change, and reading all of MM again costs more than the
+// rest of the picture.
+const std::vector<DecodedWord>& decodedMemory(const std::shared_ptr<const InstructionSet>& set,
+                                              const std::vector<uint16_t>& words, const std::vector<unsigned>& starts) {
+    static std::shared_ptr<const InstructionSet> lastSet;   // held, so no other set takes its place
+    static std::vector<uint16_t> lastWords;
+    static std::vector<unsigned> lastStarts;
+    static std::vector<DecodedWord> last;
+    if (set != lastSet || words != lastWords || starts != lastStarts) {
+        last = decodeMemory(*set, words, std::vector<bool>(words.size(), true), starts);
+        lastSet = set;
+        lastWords = words;
+        lastStarts = starts;
+    }
+    return last;
+}
+
+// The instruction in IR came from MM at PC - 1 (PC went past it in the
+// fetch) or, for one of two words, PC - 2 (its second word read too). MM is
+// read from address 0 on, with that address and PC beginning instructions,
+// unless PC stands on the second word of the instruction in IR.
+ProgramView programView() {
+    ProgramView v;
+    // The loaded microprogram's source is the first of the folder's sources
+    // whose words are all in CM.
+    const SourcesInCM loaded = sourcesInCM();
+    if (loaded.empty() || !loaded.front()->assembly.instructionSet) return v;
+    v.loaded = loaded.front();
+    v.set = v.loaded->assembly.instructionSet.get();
+    v.source = v.loaded->name;
+    const MachineState& m = machine;
+    v.words.assign(m.MM, m.MM + memoryWords);
+    v.current = decodeFirstWord(*v.set, m.IR);
+    const int pc = int(m.PC);
+    if (v.current != nullptr) {
+        for (int back = 1; back <= v.current->words && v.currentAddress < 0; ++back) {
+            const int at = pc - back;
+            if (at >= 0 && at < memoryWords && m.MM[at] == m.IR && at + v.current->words <= memoryWords) {
+                v.currentAddress = at;
+            }
+        }
+    }
+    std::vector<unsigned> starts;
+    if (v.currentAddress >= 0) starts.push_back(unsigned(v.currentAddress));
+    const bool pcInsideCurrent = v.currentAddress >= 0 && pc < v.currentAddress + v.current->words;
+    if (pc < memoryWords && !pcInsideCurrent) starts.push_back(unsigned(pc));
+    v.decoded = decodedMemory(v.loaded->assembly.instructionSet, v.words, starts);
+    return v;
+}
+
+void instructionJson(Json& j, const ProgramView& v) {
+    const MachineState& m = machine;
+    key(j, "program");
+    open(j, '{');
+    field(j, "source", v.source);
+    key(j, "current");
+    open(j, '{');
+    field(j, "word", formatWord(m.IR));
+    std::string text;
+    std::string address;
+    if (v.current != nullptr && v.currentAddress >= 0) {
+        text = v.instructionAt(v.currentAddress);
+        address = formatHex4(unsigned(v.currentAddress));
+    } else if (v.current != nullptr) {
+        text = instructionTextFromFirstWord(*v.set, *v.current, m.IR);
+    }
+    fields(j, {{"name", v.current != nullptr ? v.current->name : ""}, {"text", text}, {"address", address}});
+    close(j, '}');
+    close(j, '}');
+}
+
+void mmWindowJson(Json& j, std::string_view name, unsigned center, const ProgramView& program) {
     const MachineState& m = machine;
     key(j, name);
     open(j, '{');
@@ -300,6 +397,8 @@ void mmWindowJson(Json& j, std::string_view name, unsigned center) {
         boolean(j, unsigned(a) == m.MAR);
         key(j, "pc");
         boolean(j, unsigned(a) == m.PC);
+        field(j, "instruction", program.instructionAt(a));
+        booleanField(j, "second", program.set != nullptr && program.decoded[size_t(a)].secondWord);
         close(j, '}');
     }
     close(j, ']');
@@ -446,10 +545,12 @@ std::string machineViewJson() {
     }
     close(j, ']');
 
+    const ProgramView program = programView();
+    instructionJson(j, program);
     key(j, "mm");
     open(j, '{');
-    mmWindowJson(j, "aroundMAR", m.MAR);
-    mmWindowJson(j, "aroundPC", m.PC);
+    mmWindowJson(j, "aroundMAR", m.MAR, program);
+    mmWindowJson(j, "aroundPC", m.PC, program);
     close(j, '}');
 
     close(j, '}');

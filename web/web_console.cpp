@@ -1,8 +1,8 @@
-// The console binding of the web page: the program runs in a Worker of the
-// page (worker.js), reads each console line as an awaited message from the
-// page's terminal, and writes its output to it as messages. Awaiting is done
-// with Asyncify, so the command loop and the dialogs are the program's own,
-// unchanged; only the calls below suspend the program.
+// The web page's host of the console (console/host.h): the program runs in a
+// Worker of the page (worker.js), reads each console line as an awaited
+// message from the page's terminal, and writes its output to it as messages.
+// Awaiting is done with Asyncify, so the command loop and the dialogs are the
+// program's own, unchanged; only the two host functions suspend the program.
 #include <emscripten.h>
 
 #include <csignal>
@@ -13,7 +13,7 @@
 
 #include "console/command_loop.h"
 #include "console/console_io.h"
-#include "web/web_console.h"
+#include "console/host.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ EM_JS(void, webSessionEnded, (), { Module.torix5Host.ended(); });
 
 }  // namespace
 
-bool webReadLine(std::string& line) {
+// The next line from the page's terminal; the program is suspended until it comes.
+bool hostReadLine(std::string& line) {
     char* block = webNextLine(consoleAsksFileName ? 1 : 0);
     if (block == nullptr) return false;
     uint32_t size;
@@ -50,7 +51,10 @@ bool webReadLine(std::string& line) {
     return true;
 }
 
-void webYield() { webPause(); }
+// The page's pending events get in: a Stop or Ctrl-C (torix5_web_interrupt
+// below), an uploaded file, a line typed ahead; and when the terminal is far
+// behind the program's output, the run waits here until it has caught up.
+void hostLetIn() { webPause(); }
 
 // The page's Stop button and Ctrl-C: a keyboard interrupt. During a run the
 // run's own handler stops it after the current step; outside a run nothing
@@ -62,7 +66,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void torix5_web_interrupt() {
 }
 
 int main() {
-    consoleAttachHost({webReadLine, webWrite, true});
+    consoleAttachHost({webWrite, true});
     commandLoop();
     consoleFlush();
     webSessionEnded();

@@ -372,6 +372,17 @@ TEST_F(CheckProgram, MutationReportByLineAndField) {
     EXPECT_EQ(ran.out.find("ADD -> SUB"), std::string::npos);    // 4 - 1 is caught
     EXPECT_EQ(ran.out.find("HALT -> NOSPEC"), std::string::npos);
 
+    // What a survivor changed is named in the machine's order, whatever order
+    // the checks ran in (the fastest first, by their times): the check files
+    // in either order give the same report below its first line.
+    writeFile("n.check", "load m.asm\ncheck wraps\n  set R1=FFFF\n  run\n  expect end halt\n");
+    const Ran mn = shell(checker + " --jobs 2 --mutants m.asm m.check n.check");
+    const Ran nm = shell(checker + " --jobs 2 --mutants m.asm n.check m.check");
+    ASSERT_EQ(mn.status, 1) << mn.err;
+    ASSERT_EQ(nm.status, 1) << nm.err;
+    EXPECT_EQ(mn.out.substr(mn.out.find('\n')), nm.out.substr(nm.out.find('\n')));
+    EXPECT_NE(mn.out.find("CMAR LBUS RBUS ABUS SBUS"), std::string::npos);
+
     // A check that fails on the source itself makes the report meaningless.
     writeFile("wrong.check", "load m.asm\ncheck c\n  run\n  expect R0=0002\n");
     const Ran wrong = shell(checker + " --mutants m.asm wrong.check");

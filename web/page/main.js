@@ -1,7 +1,8 @@
 // The page of the TORIX-5 web edition: a terminal on the simulator's
 // console, the simulator's working folder (kept in the browser), its
-// printer, the data-path view, the Stop button and the display settings. The simulator itself runs
-// in a Worker (worker.js); the page passes bytes and files to and fro.
+// printer, the data-path view, the Stop button and the display settings.
+// The simulator itself runs in a Worker (worker.js); the page passes bytes
+// and files to and fro.
 //
 // This file only puts the page together. Each part is a module of its own
 // and gets what it needs from `page`: the folder, the program (the worker
@@ -14,14 +15,17 @@ import { createFolder, fetchStartingFiles } from './folder.js';
 import { createProgram } from './program.js';
 import { mountFilesPanel } from './files-panel.js';
 import { mountPrinterPanel } from './printer-panel.js';
-import { mountManuals } from './manuals.js';
-import { mountView } from './view.js';
-import { mountSettings } from './settings.js';
+import { mountEditor } from './editor.js';
+import { mountPanes } from './panes.js';
+import { applyKeptSettings, mountSettings } from './settings.js';
 import { mountLineField } from './line-field.js';
 import { registerOffline } from './offline.js';
+import { mountWorkspacesPanel } from './workspaces-panel.js';
+import { mountSharePanel } from './share-panel.js';
+import { mountExercisePanel } from './exercise-panel.js';
 import { notice } from './notice.js';
 
-const terminal = createTerminal(document.getElementById('terminal'));
+const terminal = createTerminal(document.getElementById('terminal'), applyKeptSettings());
 const folder = createFolder();
 const program = createProgram({ folder, terminal });
 terminal.on({
@@ -43,6 +47,7 @@ const api = {
   file: (name) => folder.get(name),
   atPrompt: () => program.atPrompt(),
   showView: (shown) => program.showView(shown),
+  workspaces: () => folder.workspaces().map((w) => ({ ...w, current: w.id === folder.current()?.id })),
   assemble: (args) => program.assemble(args),
   asmLanguage: () => program.asmLanguage(),
   wantSources: (wanted) => program.wantSources(wanted),
@@ -51,12 +56,27 @@ window.torix5 = api;
 
 const page = { folder, program, terminal, api };
 mountSettings(page);
-mountManuals(page);
-mountLineField(page);
+mountExercisePanel(page);
+mountWorkspacesPanel(page);
 mountFilesPanel(page);
 mountPrinterPanel(page);
-mountView(page);
+mountLineField(page);
+page.editor = mountEditor(page);
+api.editor = page.editor;
+mountPanes(page);
+const share = mountSharePanel(page);
 
+// Another workspace: a new session on its files, with its own history of
+// typed lines.
+let started = false;
+folder.onChange(({ origin }) => {
+  if (origin !== 'load' || !started) return;
+  program.restart(`Workspace \u201C${folder.current().name}\u201D: a new session`);
+  folder.loadHistory().then((lines) => terminal.setHistory(lines));
+});
+
+// The program starts as soon as the folder is there; the data-path view is
+// drawn in a task of its own after that, so the page answers sooner.
 (async () => {
   let starting = [];
   try {
@@ -67,5 +87,9 @@ mountView(page);
   await folder.load(starting);
   terminal.setHistory(await folder.loadHistory());
   program.start();
+  started = true;
+  share.openFromAddress();
+  const { mountView } = await import('./view.js');
+  mountView(page);
 })();
 registerOffline();

@@ -28,6 +28,7 @@ export const toPage = Object.freeze({
   out: 'bytes: Uint8Array: console output',
   file: 'name, bytes: Uint8Array: the program wrote a file of the folder',
   gone: 'name: the program removed a file of the folder',
+  read: 'name: the program opened a file of the folder for reading (once a session for each)',
   waiting: 'fileName: boolean: the program waits for a console line; a file name when true',
   busy: 'the program has taken a line and works',
   view: 'json: string: a picture of the machine for the data-path view',

@@ -23,6 +23,11 @@ export function createProgram({ folder, terminal }) {
   let viewShown = false;
   let outputTail = '';         // the last two characters of the output
   let atPrompt = false;
+  // What the session has done, for a share link's defaults: the files of
+  // the folder the program has read (load files, the card deck), and the
+  // lines sent to it.
+  let filesRead = new Set();
+  let linesSent = [];
   let sourcesWanted = false;
   const asmWaiting = new Map();   // id -> resolve of an assemble() in flight
   let asmNext = 0;
@@ -44,6 +49,7 @@ export function createProgram({ folder, terminal }) {
         }
       },
       file({ name, bytes }) { folder.put(name, bytes, 'program'); },
+      read({ name }) { filesRead.add(name); },
       gone({ name }) { folder.remove(name, 'program'); },
       waiting({ fileName }) {
         ++linesAwaited;
@@ -95,9 +101,17 @@ export function createProgram({ folder, terminal }) {
 
   function start() {
     ended = false;
+    filesRead = new Set();
+    linesSent = [];
     const started = new Worker('worker.js');
     const send = poster(toWorker, started, 'page');
-    started.onmessage = receiver(toPage, handlers(started, send), 'page');
+    // What a session ended by restart() still had on its way (output, files,
+    // its end) is left out.
+    const handle = handlers(started, send);
+    for (const [type, act] of Object.entries(handle)) {
+      handle[type] = (message) => { if (started === worker) act(message); };
+    }
+    started.onmessage = receiver(toPage, handle, 'page');
     started.onerror = (event) => notice('The simulator stopped: ' + event.message);
     worker = started;
     post = send;
@@ -115,16 +129,31 @@ export function createProgram({ folder, terminal }) {
 
   return {
     start,
+    // Ends the session (whatever it is doing) and starts a new one on the
+    // folder as it is now, saying so on the terminal with `why`.
+    restart(why) {
+      setAtPrompt(false);
+      if (worker) worker.terminate();
+      worker = null;
+      post = null;
+      terminal.write(`\r\n[${why}]\r\n`);
+      start();
+    },
     // Sends one console line; after the end of a session, starts a new one.
     sendLine(text) {
       setAtPrompt(false);
       if (ended) { start(); return; }
-      if (post) post('line', { bytes: textToBytes(text) });
+      const bytes = textToBytes(text);
+      linesSent.push(bytes);
+      if (post) post('line', { bytes });
     },
+    filesRead: () => [...filesRead],
+    linesSent: () => linesSent.slice(),
     // Stop, Ctrl-C: a run ends after its current step.
     interrupt() { if (post) post('interrupt'); },
     endInput() { if (post) post('eof'); },
     waits: () => linesAwaited,
+    ended: () => ended,
     atPrompt: () => atPrompt && !ended,
     // Whether the data-path view is shown: the program makes its pictures
     // only then.

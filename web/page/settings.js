@@ -22,14 +22,27 @@ function terminalTheme() {
   };
 }
 
+function keptChoices() {
+  let scaleAt = Number(kept('torix5-scale', String(scales.indexOf(1))));
+  if (!(scaleAt >= 0 && scaleAt < scales.length)) scaleAt = scales.indexOf(1);
+  return { theme: kept('torix5-theme', 'system'), scaleAt, reader: kept('torix5-reader', '0') === '1' };
+}
+
+// The kept theme and type size on the page, before anything is drawn, and
+// the terminal's options that follow from them.
+export function applyKeptSettings() {
+  const { theme, scaleAt, reader } = keptChoices();
+  const root = document.documentElement;
+  root.dataset.theme = theme;
+  root.style.setProperty('--scale', String(scales[scaleAt]));
+  return { theme: terminalTheme(), fontSize: Math.round(baseFontSize * scales[scaleAt]), screenReaderMode: reader };
+}
+
 export function mountSettings({ terminal }) {
   const $ = (id) => document.getElementById(id);
   const root = document.documentElement;
   const themeChoice = $('theme');
-  let theme = kept('torix5-theme', 'system');
-  let scaleAt = Number(kept('torix5-scale', String(scales.indexOf(1))));
-  if (!(scaleAt >= 0 && scaleAt < scales.length)) scaleAt = scales.indexOf(1);
-  let reader = kept('torix5-reader', '0') === '1';
+  let { theme, scaleAt, reader } = keptChoices();
 
   function apply() {
     root.dataset.theme = theme;
@@ -45,6 +58,14 @@ export function mountSettings({ terminal }) {
     terminal.setOptions({
       theme: terminalTheme(), fontSize: Math.round(baseFontSize * scale), screenReaderMode: reader,
     });
+  }
+  // The controls show the choices; the page and terminal have them already.
+  function show() {
+    themeChoice.value = theme;
+    $('scale').textContent = `${Math.round(scales[scaleAt] * 100)}%`;
+    $('smaller').disabled = scaleAt === 0;
+    $('larger').disabled = scaleAt === scales.length - 1;
+    $('reader').checked = reader;
   }
   function setScale(at) {
     scaleAt = Math.max(0, Math.min(scales.length - 1, at));
@@ -64,5 +85,5 @@ export function mountSettings({ terminal }) {
   }, { capture: true });
   // Following the system: its change of preference shows at once.
   window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => { if (theme === 'system') apply(); });
-  apply();
+  show();
 }

@@ -21,6 +21,8 @@ export function createTerminal(element, options = {}) {
   // A backspace at the start of a wrapped line goes to the end of the line
   // above, so the editor moves back over a long line with backspaces.
   term.write('\x1b[?45h');
+  // The page opens ready for typing at the console.
+  term.focus();
 
   // What the terminal does with a whole line, an interrupt, the end of input.
   const actions = { line() {}, interrupt() {}, endInput() {}, historyChanged() {} };
@@ -52,12 +54,19 @@ export function createTerminal(element, options = {}) {
   term.onData((data) => editor.input(data));
 
   // Columns to fit the box; rows as many as leave room around the terminal
-  // on a short screen, at most 30 (the box grows with them).
+  // on a short screen, at most 30 (the box grows with them). In a pane of
+  // the workbench (boxHeight), whose height the pane gives, the rows fill
+  // the box instead.
+  let boxHeight = false;
   function fitWidth() {
     const size = fit.proposeDimensions();
     if (!size || !Number.isFinite(size.cols) || size.cols < 20) return;
-    const cellHeight = (size.rows > 0 && element.clientHeight > 0) ? element.clientHeight / size.rows : term.options.fontSize * 1.2;
-    const rows = Math.max(12, Math.min(30, Math.floor((window.innerHeight * 0.6) / Math.max(cellHeight, 8))));
+    // Outside a pane, from the type size and the window alone, never from
+    // the box's own height, which follows the rows: that would feed back on
+    // itself. A pane's height is the layout's, so there the rows fill it.
+    const rows = boxHeight && Number.isFinite(size.rows)
+      ? Math.max(6, size.rows)
+      : Math.max(12, Math.min(30, Math.floor((window.innerHeight * 0.6) / (term.options.fontSize * 1.2))));
     if (size.cols !== term.cols || rows !== term.rows) term.resize(size.cols, rows);
   }
   window.addEventListener('resize', () => fitWidth());
@@ -87,8 +96,16 @@ export function createTerminal(element, options = {}) {
     completeFrom: (names) => editor.completeFrom(names),
     setHistory: (lines) => editor.setHistory(lines),
     history: () => editor.history(),
-    setOptions(changed) { Object.assign(term.options, changed); fitWidth(); },
+    // Only what differs, so that an unchanged choice costs the terminal nothing.
+    setOptions(changed) {
+      const differs = Object.entries(changed).filter(([name, value]) => JSON.stringify(term.options[name]) !== JSON.stringify(value));
+      if (differs.length === 0) return;
+      for (const [name, value] of differs) term.options[name] = value;
+      fitWidth();
+    },
     fitWidth,
+    // Whether the terminal's rows fill the height of its box (a pane).
+    fillHeight(on) { boxHeight = Boolean(on); fitWidth(); },
     focus() { term.focus(); },
     // The terminal's text, scrollback included, one line per screen line.
     screen() {

@@ -13,7 +13,14 @@ export function mountView({ program, api, terminal }) {
   toggle.id = 'datapath-toggle';
   bar.appendChild(toggle);
   section.before(bar);
-  mountDataPathView(section, { console: api });
+  const view = mountDataPathView(section, { console: api });
+  // The CM list's labels and source lines: those of the microprogram source
+  // whose words are in CM (the one with the most words), from the worker.
+  window.addEventListener('torix5-cm-sources', (event) => {
+    const source = event.detail.sources[0];
+    const words = source ? new Map(source.lines.map(([address, , label, text]) => [address, { label, text }])) : null;
+    view.setSourceOf(words ? (address) => words.get(address) || null : null);
+  });
   // A button that typed at the console gives the keyboard back to the
   // terminal, where the dialog it started goes on.
   section.addEventListener('click', (event) => {

@@ -43,7 +43,7 @@ function syncFiles() {
     const stamp = stat.mtime.getTime();
     const before = known.get(name);
     if (before && before.stamp === stamp && before.size === stat.size) continue;
-    const bytes = FS.readFile(path);
+    const bytes = workersOwn(() => FS.readFile(path));
     if (before && before.size === bytes.length && equalBytes(before.bytes, bytes)) {
       before.stamp = stamp;
       continue;
@@ -56,13 +56,37 @@ function syncFiles() {
   }
 }
 
+// The files of the folder the program opens for reading, each told to the
+// page once (a share link takes them by default). Every open of the
+// program's goes through FS.open; the worker's own reads (syncFiles, and the
+// editor's and the view's looks at the sources: workersOwn) are left out.
+let workerReads = false;
+function workersOwn(act) {
+  workerReads = true;
+  try { return act(); } finally { workerReads = false; }
+}
+function noteReads(FS) {
+  const told = new Set();
+  const open = FS.open;
+  FS.open = function (path, flags, ...rest) {
+    const stream = open.call(this, path, flags, ...rest);
+    const reading = typeof flags === 'string' ? flags === 'r' : (flags & 3) === 0;   // O_RDONLY
+    const name = stream.path.startsWith(folder + '/') ? stream.path.slice(folder.length + 1) : null;
+    if (!workerReads && reading && name && !name.includes('/') && !told.has(name)) {
+      told.add(name);
+      post('read', { name });
+    }
+    return stream;
+  };
+}
+
 // The data-path view's picture, when the module has it and the page shows
 // the view.
 let viewShown = false;
 function sendView() {
   if (!viewShown || !program || typeof program._torix5_view_json !== 'function') return;
   try {
-    post('view', { json: program.UTF8ToString(program._torix5_view_json()) });
+    post('view', { json: workersOwn(() => program.UTF8ToString(program._torix5_view_json())) });
   } catch (e) { /* a view that cannot be formed is left out */ }
 }
 
@@ -73,7 +97,7 @@ let sourcesWanted = false;
 let sourcesSent = '';
 function sendSources() {
   if (!sourcesWanted || !program || typeof program._torix5_cm_sources !== 'function') return;
-  const text = program.UTF8ToString(program._torix5_cm_sources());
+  const text = workersOwn(() => program.UTF8ToString(program._torix5_cm_sources()));
   if (text === sourcesSent) return;
   sourcesSent = text;
   post('cm-sources', { json: text });
@@ -174,6 +198,7 @@ function start(files) {
         const bytes = FS.readFile(path);
         known.set(name, { stamp: FS.stat(path).mtime.getTime(), size: bytes.length, bytes });
       }
+      noteReads(FS);
     }],
   };
   // createTorix5 is the module's factory, from torix5-page.js.
@@ -208,7 +233,7 @@ self.onmessage = receiver(toWorker, {
       const at = program._malloc(bytes.length + 1);
       program.HEAPU8.set(bytes, at);
       program.HEAPU8[at + bytes.length] = 0;
-      kind = program._torix5_asm_source_kind(at);
+      kind = workersOwn(() => program._torix5_asm_source_kind(at));
       program._free(at);
     }
     post('source-kind-is', { id, kind });

@@ -7,58 +7,20 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
+const { runBoth: runBothOf, writeFiles } = require('./node-vs-native.js');
 
 const root = path.resolve(__dirname, '..', '..');
 const native = path.join(root, 'build', 'torix5-asm');
 const runner = path.join(root, 'build-web', 'torix5-asm.js');
 const examples = path.join(root, 'examples');
 
-// Every file under `dir`, as relative name -> bytes.
-function filesOf(dir, prefix = '') {
-  const out = new Map();
-  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
-    const name = path.join(prefix, entry.name);
-    if (entry.isDirectory()) {
-      out.set(name + '/', Buffer.alloc(0));
-      for (const [n, b] of filesOf(path.join(dir, entry.name), name)) out.set(n, b);
-    } else {
-      out.set(name, fs.readFileSync(path.join(dir, entry.name)));
-    }
-  }
-  return out;
-}
-
 // Runs the native program and the node runner with the same arguments, each
 // in a fresh folder that `files` (name -> bytes; a name ending in "/" is a
 // folder) fills, from its subfolder `sub`, and asserts that both did the
 // same. Gives the native run.
 function runBoth(args, files, label, sub = '') {
-  const runs = [];
-  for (const [kind, command, prefix] of [['native', native, []], ['node', process.execPath, [runner]]]) {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), `torix5-asm-${kind}-`));
-    try {
-      for (const [name, bytes] of files) {
-        fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
-        if (name.endsWith('/')) fs.mkdirSync(path.join(dir, name), { recursive: true });
-        else fs.writeFileSync(path.join(dir, name), bytes);
-      }
-      const result = spawnSync(command, [...prefix, ...args], { cwd: path.join(dir, sub), stdio: ['ignore', 'pipe', 'pipe'] });
-      runs.push({ status: result.status, stdout: result.stdout, stderr: result.stderr, files: filesOf(dir) });
-    } finally {
-      fs.rmSync(dir, { recursive: true, force: true });
-    }
-  }
-  const [a, b] = runs;
-  const what = `${label}: torix5-asm ${args.join(' ')}`;
-  assert.strictEqual(b.status, a.status, `${what}: exit status`);
-  assert.strictEqual(b.stderr.toString('latin1'), a.stderr.toString('latin1'), `${what}: standard error`);
-  assert.ok(b.stdout.equals(a.stdout), `${what}: standard output differs`);
-  assert.deepStrictEqual([...b.files.keys()].sort(), [...a.files.keys()].sort(), `${what}: files`);
-  for (const [name, bytes] of a.files) assert.ok(b.files.get(name).equals(bytes), `${what}: ${name} differs`);
-  return a;
+  return runBothOf({ tool: 'torix5-asm', native, runner }, args, (dir) => writeFiles(dir, files), label, sub);
 }
 
 const sources = [];

@@ -283,3 +283,31 @@ test('a hidden view gets no pictures, not even during a run; shown again, it cat
   assertDrawnEqualsDump(await drawn(), await dumped(), 'shown again');
   assert.deepStrictEqual(pageErrors, []);
 });
+
+test('with the microprogram\'s source in the folder, MM around PC and IR read as its instructions', async () => {
+  await waitForPrompt();
+  // isa.asm is one of the folder's starting files.
+  await page.waitForSelector('#files li[data-name="isa.asm"]');
+  const shown = () => page.evaluate(() => ({
+    current: document.querySelector('#datapath p.dp-instruction').textContent,
+    rows: Object.fromEntries([...document.querySelectorAll('#datapath [data-memory="MM-PC"] tr[data-mm-address]')]
+      .map((row) => [row.getAttribute('data-mm-address'), [row.classList.contains('dp-at-cmar'), row.lastElementChild.textContent]])),
+  }));
+  // The reset and the fetch of the first instruction: IR holds LDI, PC its
+  // second word.
+  await typeAtPrompt(['L', 'isa.cm', 'Y', 'L', 'hello.mm', 'Y']);
+  await typeAtPrompt(['R', '0', '5']);
+  let view = await shown();
+  assert.strictEqual(view.current, 'IR 7100: LDI R1,#000C (at 0000)');
+  assert.deepStrictEqual(view.rows['0000'], [false, 'LDI R1,#000C']);
+  assert.deepStrictEqual(view.rows['0001'], [true, '\u2191 second word']);
+  assert.deepStrictEqual(view.rows['0002'], [false, 'LD R0,0000(R1)']);
+  // The rest of LDI (6 steps) and the next fetch (3).
+  await page.fill('#datapath [data-action="n"]', '9');
+  await press('step-n');
+  view = await shown();
+  assert.strictEqual(view.current, 'IR 5400: LD R0,0000(R1) (at 0002)');
+  assert.deepStrictEqual(view.rows['0003'], [true, '\u2191 second word']);
+  await page.locator('#datapath').screenshot({ path: path.join(screens, 'page-instructions.png') });
+  assert.deepStrictEqual(pageErrors, []);
+});

@@ -82,4 +82,11 @@ async function launch(options = {}) {
   };
 }
 
-module.exports = { serve, launch, browserPath };
+// Launches chromium for a test that needs several first visits of the page:
+// each `browser.newContext()` of it starts with empty storage of its own
+// (playwright gives the browser a fresh profile and removes it on close()).
+function launchBrowser() {
+  return chromium.launch({ executablePath: browserPath, headless: true, args: chromiumArgs });
+}
+
+module.exports = { serve, launch, launchBrowser, browserPath };

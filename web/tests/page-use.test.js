@@ -76,10 +76,14 @@ test('editing keys mend an answer, Up recalls lines (kept across a reload), Tab 
   await waitForScreen('LOADED TO MM', loads + 1);
   assert.doesNotMatch(await screen(), /\[[A-Z]|\[\d~/, 'no escape sequence\'s remains on the screen');
 
-  // Up three times: L again; Tab completes "he" to hello.mm at the file-name prompt.
+  // Up three times: L again; at the file-name prompt Tab completes "he" as
+  // far as hello.asm and hello.mm agree, "hello.", and after an "m" to hello.mm.
   for (const name of ['ArrowUp', 'ArrowUp', 'ArrowUp']) await key(name);
   await enter();
   await page.keyboard.type('he');
+  await key('Tab');
+  await page.waitForFunction(() => /FILE NAME=\?hello\.$/.test(window.torix5.screen().trimEnd()));
+  await page.keyboard.type('m');
   await key('Tab');
   await enter();
   await waitForScreen('LOAD FILE=hello.mm', 2);
@@ -116,7 +120,8 @@ async function tabOrder(limit = 80) {
       };
     });
     if (!here) break;
-    if (seen.length && here.id === seen[0].id) break;
+    // Round to the start again, or held where Tab is the control's own.
+    if (seen.length && (here.id === seen[0].id || here.id === seen[seen.length - 1].id)) break;
     seen.push(here);
   }
   return seen;
@@ -125,28 +130,32 @@ async function tabOrder(limit = 80) {
 test('the keyboard alone: Tab reaches every control with a visible focus, Escape then Tab leaves the terminal, the view\'s Step gives the focus back', async () => {
   await page.reload();
   await waitForPrompt();
-  await page.evaluate(() => document.activeElement && document.activeElement.blur());
-  await page.evaluate(() => window.scrollTo(0, 0));
+  // From the top of the page: a click on its heading starts the Tab order there.
+  await page.click('h1');
   const order = await tabOrder();
   const ids = order.map((e) => e.id);
   // The page's order: manuals, settings, Stop, the terminal, ... .
   const at = (id) => { const i = ids.indexOf(id); assert.ok(i >= 0, `${id} reached by Tab: ${ids.join(' | ')}`); return i; };
   assert.ok(at('Operator\'s guide') < at('theme'));
   assert.ok(at('theme') < at('smaller') && at('smaller') < at('larger') && at('larger') < at('reader'));
-  assert.ok(at('reader') < at('stop') && at('stop') < at('terminal'));
+  // Then the workbench's left side: the editor, the folder, the printer;
+  // then the console.
+  // (Save and Assemble wait for an open file.)
+  assert.ok(at('reader') < at('editor-open') && at('editor-open') < at('split-left'));
+  assert.ok(at('split-left') < at('upload-button'));
+  assert.ok(at('upload-button') < at('restore') && at('restore') < at('hello.mm'));
+  assert.strictEqual(ids[at('hello.mm') + 1], '\u00D7', 'the file\'s delete button after its name');
+  assert.ok(at('printer') < at('split-sides') && at('split-sides') < at('stop') && at('stop') < at('terminal'));
   // Tab stopped at the terminal: it belongs to the line there.
   assert.strictEqual(ids[ids.length - 1], 'terminal');
   for (const e of order) assert.ok(e.visible, `${e.id} shows its focus`);
 
-  // Escape, then Tab: on to the panels and the view.
+  // Escape, then Tab: on to the view under the console.
   await key('Escape');
   const rest = await tabOrder();
   const restIds = rest.map((e) => e.id);
   const after = (id) => { const i = restIds.indexOf(id); assert.ok(i >= 0, `${id} reached after the terminal: ${restIds.join(' | ')}`); return i; };
-  assert.ok(after('upload-button') < after('restore'));
-  assert.ok(after('restore') < after('hello.mm'));
-  assert.strictEqual(restIds[after('hello.mm') + 1], '\u00D7', 'the file\'s delete button after its name');
-  assert.ok(after('printer') < after('datapath-toggle') && after('datapath-toggle') < after('step'));
+  assert.ok(after('split-right') < after('datapath-toggle') && after('datapath-toggle') < after('step'));
   for (const e of rest) assert.ok(e.visible, `${e.id} shows its focus`);
   // Every focusable control of the page was reached one way or the other.
   const reached = new Set([...ids, ...restIds]);
@@ -184,7 +193,7 @@ test('at 800 px and on a phone the page never scrolls sideways, the terminal is 
       `${name}: the terminal's text (${layout.screen.left}-${layout.screen.right}) inside its box (${layout.terminal.left}-${layout.terminal.right})`);
     assert.ok(layout.terminal.right <= layout.width, `${name}: the terminal inside the window`);
     if (width <= 900) assert.ok(layout.files.top >= layout.console.bottom, `${name}: the folder under the console`);
-    else assert.ok(layout.files.left >= layout.console.right, `${name}: the folder beside the console`);
+    else assert.ok(layout.files.right <= layout.console.left, `${name}: the folder beside the console, on its left`);
     assert.strictEqual(layout.field, width <= 600 ? 'flex' : 'none', `${name}: the line field`);
     await page.screenshot({ path: path.join(screens, `page-${name}.png`) });
   }
@@ -203,8 +212,39 @@ test('at 800 px and on a phone the page never scrolls sideways, the terminal is 
   await page.setViewportSize({ width: 1366, height: 768 });
 });
 
+test('on a phone (touch, its own pixel ratio) the terminal settles at a size, and every control is large enough for a finger', async () => {
+  const phone = await harness.launch({ viewport: { width: 412, height: 823 }, deviceScaleFactor: 1.75, isMobile: true, hasTouch: true });
+  try {
+    const other = await phone.firstPage();
+    await other.goto(server.url);
+    await waitForPrompt(other);
+    // Its size changes no more once the page is up (a size that fed back on
+    // itself kept the page busy resizing).
+    const changes = await other.evaluate(() => new Promise((resolve) => {
+      let n = 0;
+      const observer = new MutationObserver(() => { n += 1; });
+      observer.observe(document.getElementById('terminal'), { attributes: true, childList: true, subtree: true });
+      setTimeout(() => { observer.disconnect(); resolve(n); }, 1500);
+    }));
+    assert.strictEqual(changes, 0, 'the terminal keeps still');
+    const small = await other.evaluate(() => [...document.querySelectorAll('button, select, input[type="text"]')]
+      .filter((e) => e.offsetParent !== null)
+      .map((e) => [e.id || e.getAttribute('data-action') || e.textContent.trim(), e.getBoundingClientRect()])
+      .filter(([, r]) => r.width < 43.5 || r.height < 43.5)
+      .map(([name, r]) => `${name} ${Math.round(r.width)}x${Math.round(r.height)}`));
+    assert.deepStrictEqual(small, []);
+    assert.strictEqual(await other.evaluate(() => getComputedStyle(document.getElementById('line-form')).display), 'flex');
+    await other.screenshot({ path: path.join(screens, 'page-phone-touch.png') });
+  } finally {
+    await phone.close();
+  }
+});
+
 test('each theme and large type: no serious or critical accessibility fault with the view open; the choices are kept', async () => {
   await waitForPrompt();
+  // The editor open on a highlighted source: its tabs, gutters and words are audited too.
+  await page.selectOption('#editor-open', 'isa.asm');
+  await page.waitForFunction(() => window.torix5.editor.highlighted() && document.querySelector('#editor-host .cm-asm-comment'));
   for (const theme of ['light', 'dark', 'contrast']) {
     await page.selectOption('#theme', theme);
     await page.addScriptTag({ path: axePath });

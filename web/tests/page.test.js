@@ -205,6 +205,37 @@ test('Ctrl-C ends an endless run the same way', async () => {
   assert.ok(took < 2000, `Ctrl-C took ${took} ms`);
 });
 
+// CM 001 adds 1 to R0 and jumps to itself: after n steps from 001, R0 holds
+// n modulo 10000 hex.
+const countingLoop = 'CM\r\n001  0A1C301E01\r\n';
+
+test('Stop ends a run at whatever step it has reached: the count shown is the count R0 kept', async () => {
+  await waitForPrompt();
+  await dropFile('count.cm', countingLoop);
+  await typeLines(['L', 'count.cm', 'Y', 'C', 'R0', '0', '.']);
+  const halts = count(await screen(), ' CPU HALT !');
+  await typeLines(['R', '1']);
+  await typeLines(['-12345'], { waitEach: false });
+  await waitForScreen("MAX STEP is'nt used.", 1);
+  await page.waitForTimeout(700);
+  await page.click('#stop');
+  await waitForScreen(' CPU HALT !', halts + 1, 5000);
+  // The last counter shown (over the line's "STEPS"), then the closing
+  // lines with the same count.
+  const closing = (await screen()).trimEnd().match(/ +(\d+)\((\d+)\)[^\n]*\n CPU HALT !\n +(\d+) STEPS USED\n>>$/);
+  assert.ok(closing, `the run's closing lines: ${(await screen()).slice(-200)}`);
+  const [stepCount, wraps, used] = closing.slice(1).map(Number);
+  assert.strictEqual(used, stepCount, 'STEPS USED gives the counter shown last');
+  // The run stops where the host got in, not where the counter wraps (a
+  // count of 0 would come one time in 32768 by chance).
+  assert.notStrictEqual(stepCount, 0, 'the run stopped at a wrap of the step counter');
+  const registers = await registerLine();
+  const r0 = parseInt(registers.trim().split(/ +/)[7], 16);
+  assert.strictEqual(r0, (wraps * 0x8000 + stepCount) % 0x10000, `R0 after ${wraps} wraps and ${stepCount} steps: ${registers}`);
+  // The endless loop back in CM 001 for the tests that follow.
+  await typeLines(['L', 'loop.cm', 'Y']);
+});
+
 test('a saved image appears in the folder and downloads byte for byte; the folder survives a reload', async () => {
   await waitForPrompt();
   await typeLines(['S', 'C', 'loopsave.cm', '0', '2', 'Y', '.']);
@@ -305,7 +336,8 @@ test('a browser storage that is refused or full is reported, and the page works 
   const full = await pageWithStorage(() => {
     const put = IDBObjectStore.prototype.put;
     IDBObjectStore.prototype.put = function (value, key) {
-      if (key === 'big.mm') throw new DOMException('full in the test', 'QuotaExceededError');
+      // A workspace's file is kept under [workspace, name].
+      if (Array.isArray(key) && key[1] === 'big.mm') throw new DOMException('full in the test', 'QuotaExceededError');
       return put.call(this, value, key);
     };
   });

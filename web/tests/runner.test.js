@@ -112,27 +112,33 @@ test('a session of every command: same bytes and files as the native program', (
   }
 });
 
-// The test suite's transcript tests (whole sessions, their console bytes and
-// files), run with the node runner as their program. Left out: the tests of
-// the native program's own process (signals, pipes, its long runs), the
-// tests that look into the machine's state in-process after a session, and
-// the examples' tests (compared with the native program above).
+// The test suite's transcript tests, run with the node runner as their
+// program: every test suite whose name ends in "Transcripts" (the guides'
+// transcripts among them) holds whole sessions checked by their console
+// bytes and files alone, so it must pass through every face. Suites that
+// look into the machine in-process after a session, or at the native
+// program's own process (signals, pipes, its long runs), are named
+// otherwise; the examples are compared with the native program above.
 const suiteBinary = path.join(root, 'build', 'torix5_tests');
-const transcriptSuites = [
-  'RunSession.*', 'CommandLoop.*', 'DumpCommand.*', 'ListingFile.*', 'TraceDialog*.*', 'AsmSaveFormat.*',
-];
-// Looks at the trace-point mode in-process after its sessions.
-const inProcessOnly = ['TraceDialog.TracePointModeRule'];
+const transcriptFilter = '*Transcripts.*';
 test('the transcript tests pass with the node runner as the program', { skip: !fs.existsSync(suiteBinary) && 'build/torix5_tests is not built' }, () => {
-  // The suite must really run its sessions through the program it is given:
-  // with a program that writes nothing, a transcript test fails.
-  const check = spawnSync(suiteBinary, ['--gtest_filter=RunSession.LoadBreakRunContinueAndTraceToTheListingFile'], {
-    cwd: root, encoding: 'utf8',
-    env: { ...process.env, TORIX5_PROGRAM: 'true', TORIX5_SESSIONS_THROUGH_PROGRAM: '1' },
-  });
-  assert.notStrictEqual(check.status, 0, 'the suite ignores TORIX5_PROGRAM');
-  const filter = `${transcriptSuites.join(':')}:-${inProcessOnly.join(':')}`;
-  const result = spawnSync(suiteBinary, [`--gtest_filter=${filter}`, '--gtest_brief=1'], {
+  // The convention finds the guides' transcripts and the in-process sessions.
+  const listed = spawnSync(suiteBinary, ['--gtest_list_tests', `--gtest_filter=${transcriptFilter}`], { cwd: root, encoding: 'utf8' });
+  const suites = listed.stdout.split('\n').filter((line) => /^\S+\.$/.test(line)).map((line) => line.slice(0, -1));
+  for (const suite of ['DocsTranscripts', 'RunSessionTranscripts', 'CommandLoopTranscripts']) {
+    assert.ok(suites.includes(suite), `${suite} is not among ${suites}`);
+  }
+  // The suite must really run its sessions through the program it is given,
+  // both the sessions run in-process natively and the guides' programs
+  // started as processes: with a program that writes nothing, they fail.
+  for (const probe of ['RunSessionTranscripts.LoadBreakRunContinueAndTraceToTheListingFile', 'DocsTranscripts.*']) {
+    const check = spawnSync(suiteBinary, [`--gtest_filter=${probe}`], {
+      cwd: root, encoding: 'utf8', maxBuffer: 1 << 28,
+      env: { ...process.env, TORIX5_PROGRAM: 'true', TORIX5_SESSIONS_THROUGH_PROGRAM: '1' },
+    });
+    assert.notStrictEqual(check.status, 0, `${probe} ignores TORIX5_PROGRAM`);
+  }
+  const result = spawnSync(suiteBinary, [`--gtest_filter=${transcriptFilter}`, '--gtest_brief=1'], {
     cwd: root, encoding: 'utf8', maxBuffer: 1 << 28,
     env: { ...process.env, TORIX5_PROGRAM: `${process.execPath} ${runner}`, TORIX5_SESSIONS_THROUGH_PROGRAM: '1' },
   });
