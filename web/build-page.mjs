@@ -7,6 +7,7 @@
 //                      imports, npm packages included) bundled by esbuild,
 //                      with their styles
 //   worker.js          the worker (web/page/worker.js), bundled
+//   check-worker.js    the checks' worker (web/page/check-worker.js), bundled
 //   index.html (with the manuals' links), datapath.css, icon.svg,
 //   manifest.webmanifest
 //   examples/          the folder's starting files, listed in files.json
@@ -31,7 +32,8 @@ fs.mkdirSync(out, { recursive: true });
 
 // The page's scripts. The page is an ES module (the data-path view finds its
 // style sheet beside it through import.meta.url); the worker a classic
-// script, since it loads the program's module with importScripts.
+// script, since it loads the program's module with importScripts (and so the
+// checks' worker, which loads the checker's).
 const common = {
   bundle: true, minify: true, sourcemap: 'linked', target: ['es2020'], logLevel: 'warning', absWorkingDir: web,
 };
@@ -41,7 +43,9 @@ for (const name of fs.readdirSync(out)) if (/^chunk-.*\.js(\.map)?$/.test(name))
 await esbuild.build({
   ...common, entryPoints: { page: 'page/main.js' }, format: 'esm', splitting: true, chunkNames: 'chunk-[hash]', outdir: out,
 });
-await esbuild.build({ ...common, entryPoints: { worker: 'page/worker.js' }, format: 'iife', outdir: out });
+await esbuild.build({
+  ...common, entryPoints: { worker: 'page/worker.js', 'check-worker': 'page/check-worker.js' }, format: 'iife', outdir: out,
+});
 // The manuals' style and the script that gives them the page's settings.
 await esbuild.build({ ...common, entryPoints: { manual: 'manual.css' }, outdir: out });
 await esbuild.build({ ...common, entryPoints: { manual: 'page/manual-settings.js' }, format: 'iife', outdir: out });
@@ -83,7 +87,7 @@ fs.writeFileSync(path.join(examples, 'files.json'), JSON.stringify(names) + '\n'
 // Each with the short name the page's header gives it.
 const guideNames = {
   'docs/operator.md': 'Operator\'s guide', 'docs/machine.md': 'Machine reference', 'asm/README.md': 'Microassembler',
-  'examples/isa/ISA.md': 'Instruction set of the examples', 'docs/performance.md': 'Performance',
+  'examples/isa/ISA.md': 'Instruction set of the examples', 'docs/checks.md': 'Checks', 'docs/performance.md': 'Performance',
 };
 const guides = Object.keys(guideNames).filter((file) => fs.existsSync(path.join(root, file)));
 const manualsDir = path.join(out, 'manuals');

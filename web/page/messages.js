@@ -9,7 +9,7 @@
 
 // From the page to the worker.
 export const toWorker = Object.freeze({
-  start: 'files: [name, Uint8Array][]: the folder; starts the program in it',
+  start: 'files: [name, Uint8Array][]: the folder; replay: [name, Uint8Array][] or null: a check\'s replay; starts the program in the folder, or in the replay\'s own',
   line: 'bytes: Uint8Array: one console line, without its line end',
   eof: 'the end of the console input (Ctrl-D at an empty line)',
   shown: 'size: number: so many bytes of output are shown on the terminal',

@@ -99,7 +99,8 @@ export function createProgram({ folder, terminal }) {
     };
   }
 
-  function start() {
+  // replay: the files of a check's replay, for a session in its folder.
+  function start(replay = null) {
     ended = false;
     filesRead = new Set();
     linesSent = [];
@@ -115,7 +116,7 @@ export function createProgram({ folder, terminal }) {
     started.onerror = (event) => notice('The simulator stopped: ' + event.message);
     worker = started;
     post = send;
-    post('start', { files: folder.entries() });
+    post('start', { files: folder.entries(), replay });
     post('view-shown', { shown: viewShown });
     post('sources-wanted', { wanted: sourcesWanted });
   }
@@ -128,16 +129,19 @@ export function createProgram({ folder, terminal }) {
   });
 
   return {
-    start,
+    start: () => start(),
     // Ends the session (whatever it is doing) and starts a new one on the
-    // folder as it is now, saying so on the terminal with `why`.
-    restart(why) {
+    // folder as it is now, saying so on the terminal with `why`; given the
+    // files of a check's replay ([name, Uint8Array][]), in the replay's own
+    // folder instead (its lines are for the caller to type; the replay's
+    // last line, E, ends that session, and the next is on the folder again).
+    restart(why, replay = null) {
       setAtPrompt(false);
       if (worker) worker.terminate();
       worker = null;
       post = null;
       terminal.write(`\r\n[${why}]\r\n`);
-      start();
+      start(replay);
     },
     // Sends one console line; after the end of a session, starts a new one.
     sendLine(text) {

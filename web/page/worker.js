@@ -175,7 +175,10 @@ function wake() {
   if (lineWaiter) { const resume = lineWaiter; lineWaiter = null; resume(); }
 }
 
-function start(files) {
+// replay: the files of a check's replay, or null. A replay's session runs
+// in a folder of its own beside the page's folder (which stays as it is, and
+// whose files it never sees), as the replay is run natively: in its folder.
+function start(files, replay) {
   const moduleArg = {
     torix5Host: host,
     print: (text) => post('log', { text }),
@@ -191,6 +194,11 @@ function start(files) {
       FS.symlink(folder + '/isa.cm', '/isa/isa.cm');
       FS.symlink(folder + '/isa.asm', '/isa/isa.asm');
       FS.chdir(folder);
+      if (replay) {
+        FS.mkdir('/replay');
+        for (const [name, bytes] of replay) FS.writeFile('/replay/' + name, bytes);
+        FS.chdir('/replay');
+      }
       program = moduleArg;
       for (const name of FS.readdir(folder)) {
         if (name === '.' || name === '..') continue;
@@ -206,7 +214,7 @@ function start(files) {
 }
 
 self.onmessage = receiver(toWorker, {
-  start({ files }) { start(files); },
+  start({ files, replay }) { start(files, replay || null); },
   line({ bytes }) { lines.push(bytes); wake(); },
   eof() { lines.push(null); wake(); },
   shown({ size }) {
