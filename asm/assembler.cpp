@@ -5,16 +5,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "asm/micro_syntax.h"
+#include "machine/micro_codes.h"
+#include "machine/targets.h"
 
 // Two passes. The first splits every line into labels, a directive or the
 // items of a word line, gives each word its address and collects the labels;
 // the second, which knows every label, encodes the word lines.
 
 namespace {
-
-constexpr int64_t jumpLimit = 0xFFF;      // a jump builds a 12-bit address
 
 struct Label {
     unsigned address;
@@ -462,12 +463,6 @@ void addField(Piece& piece, FieldId f, uint64_t code) {
     piece.value |= placeField(f, code);
 }
 
-void addBits(Piece& piece, int a, int b, uint64_t value) {
-    piece.mask |= bitsMask(a, b);
-    piece.value |= placeBits(a, b, value);
-}
-
-uint64_t pageOf(unsigned address) { return address & ~uint64_t(0x1FF); }
 
 // An item "KEY=VALUE": a bus operand or a raw field code.
 bool keyItem(const Assembly& as, const std::string& token, MicroLine& micro, std::string& problem) {
@@ -502,15 +497,16 @@ bool keyItem(const Assembly& as, const std::string& token, MicroLine& micro, std
                     problem = "constant in '" + token + "' does not fit in 16 bits (0-FFFF)";
                     return false;
                 }
-                addField(piece, FieldId::RSRC, 11);
-                addBits(piece, 24, 39, uint64_t(value));
+                addField(piece, FieldId::RSRC, RsrcConstant);
+                piece.mask |= constantMask;
+                piece.value |= placeConstant(uint16_t(value));
                 micro.wideConstant = true;
             } else {
-                if (value < 0 || value > 0x1FF) {
+                if (value < 0 || value > fieldMaxCode(FieldId::ADRS)) {
                     problem = "constant in '" + token + "' does not fit in ADRS (0-1FF); R=## takes 16 bits";
                     return false;
                 }
-                addField(piece, FieldId::RSRC, 10);
+                addField(piece, FieldId::RSRC, RsrcAdrs);
                 addField(piece, FieldId::ADRS, uint64_t(value));
             }
             micro.pieces.push_back(piece);
@@ -530,7 +526,7 @@ bool keyItem(const Assembly& as, const std::string& token, MicroLine& micro, std
         if (f == FieldId::ADRS) {
             int64_t value = 0;
             if (!evaluate(as, operand, value, problem)) return false;
-            if (value < 0 || value > 0x1FF) {
+            if (value < 0 || value > fieldMaxCode(f)) {
                 problem = "ADRS value in '" + token + "' is outside 0-1FF";
                 return false;
             }
@@ -557,9 +553,26 @@ bool conditionOperand(const std::string& text, unsigned& code, std::string& prob
         code = unsigned(named);
         return true;
     }
-    if (decimalCode(text, 7, code)) return true;
+    if (decimalCode(text, fieldMaxCode(FieldId::COND), code)) return true;
     problem = "unknown condition '" + text + "' (ZER, NEG, CRY, OVR, T, C0, ALWAYS or a code 0-7)";
     return false;
+}
+
+// Why a SEQ item cannot name `target` (targetBits refused it).
+std::string targetProblem(unsigned seq, const std::string& targetText, int64_t target, unsigned address) {
+    switch (seqOperandOf(seq)) {
+        case SeqOperand::Jump: return "target " + targetText + " is outside 000-FFF";
+        case SeqOperand::Branch: {
+            const uint64_t page = uint64_t(pageStart(int32_t(address)));
+            return "branch target " + targetText + " (" + hexText(uint64_t(target), 3) + ") is outside the page " +
+                   hexText(page, 3) + "-" + hexText(page + cmPageSize - 1, 3) + " of this microinstruction";
+        }
+        default: break;
+    }
+    const std::string base = std::string(codeName(FieldId::SEQ, seq)) + " base " + targetText;
+    if (seq == SeqDispatchOpcode) return base + " must be a multiple of 10 within 000-FF0";
+    if (seq == SeqDispatchIr45) return base + " must be 0-3 above a multiple of 10 within 000-FF3";
+    return base + " must be 0-3 above a multiple of 40 within 000-FC3";
 }
 
 // A SEQ item with its operands, taken from tokens[i + 1] on; `i` ends on the
@@ -568,79 +581,34 @@ bool sequenceItem(const Assembly& as, const WordLine& wl, size_t& i, unsigned se
                   std::string& problem) {
     const std::vector<std::string>& tokens = wl.tokens;
     std::string name = asciiUpper(tokens[i]);
-    bool branch = seq == 3 || seq == 4 || seq == 8;
-    size_t operands = (seq == 2 || seq == 15) ? 0 : branch ? 2 : 1;
+    const SeqOperand operand = seqOperandOf(seq);
+    const bool branch = operand == SeqOperand::Branch;
+    size_t operands = operand == SeqOperand::None ? 0 : branch ? 2 : 1;
     if (tokens.size() - i - 1 < operands) {
         problem = "'" + name + "' needs " +
-                  (branch ? std::string("a condition and a target") : seq <= 1 ? "a target" : "a base address");
+                  (branch ? std::string("a condition and a target")
+                          : operand == SeqOperand::Jump ? "a target" : "a base address");
         return false;
     }
     Piece piece;
     piece.item = tokens[i];
     for (size_t k = 1; k <= operands; ++k) piece.item += " " + tokens[i + k];
-    addField(piece, FieldId::SEQ, seq);
+    piece.mask = fieldMask(FieldId::SEQ) | seqOperandMask(seq);
+    piece.value = placeField(FieldId::SEQ, seq);
 
     unsigned cond = 0;
     if (branch && !conditionOperand(tokens[i + 1], cond, problem)) return false;
     int64_t target = 0;
     if (operands > 0 && !evaluate(as, tokens[i + operands], target, problem)) return false;
-    std::string targetText = "'" + tokens[i + operands] + "'";
 
-    switch (seq) {
-        case 0:
-        case 1:
-            if (target < 0 || target > jumpLimit) {
-                problem = "target " + targetText + " is outside 000-FFF";
-                return false;
-            }
-            addField(piece, FieldId::COND, uint64_t(target) >> 9);
-            addField(piece, FieldId::ADRS, uint64_t(target) & 0x1FF);
-            break;
-        case 3:
-        case 4:
-        case 8: {
-            uint64_t page = pageOf(wl.address);
-            if (target < int64_t(page) || target > int64_t(page + 0x1FF)) {
-                problem = "branch target " + targetText + " (" + hexText(uint64_t(target), 3) +
-                          ") is outside the page " + hexText(page, 3) + "-" + hexText(page + 0x1FF, 3) +
-                          " of this microinstruction";
-                return false;
-            }
-            addField(piece, FieldId::COND, cond);
-            addField(piece, FieldId::ADRS, uint64_t(target) - page);
-            break;
+    if (operand != SeqOperand::None) {
+        const std::optional<uint64_t> bits = targetBits(seq, target, int32_t(wl.address));
+        if (!bits) {
+            problem = targetProblem(seq, "'" + tokens[i + operands] + "'", target, wl.address);
+            return false;
         }
-        case 5:
-            if (target < 0 || target > 0xFF0 || (target & 0xF) != 0) {
-                problem = "DISP03 base " + targetText + " must be a multiple of 10 within 000-FF0";
-                return false;
-            }
-            addBits(piece, 32, 39, uint64_t(target) >> 4);
-            break;
-        case 6:
-        case 7: {
-            // The IR field times 4 fills the base's bits 2-3 (DISP45) or 2-5
-            // (DISP47); they must be clear. Bit 26 adds 800.
-            uint64_t fieldBits = seq == 6 ? 0xC : 0x3C;
-            uint64_t highest = seq == 6 ? 0xFF3 : 0xFC3;
-            if (target < 0 || uint64_t(target) > highest || (uint64_t(target) & fieldBits) != 0) {
-                problem = std::string(seq == 6 ? "DISP45" : "DISP47") + " base " + targetText +
-                          (seq == 6 ? " must be 0-3 above a multiple of 10 within 000-FF3"
-                                    : " must be 0-3 above a multiple of 40 within 000-FC3");
-                return false;
-            }
-            uint64_t base = uint64_t(target);
-            addBits(piece, 26, 26, base >> 11);
-            if (seq == 6) {
-                addBits(piece, 31, 37, (base & 0x7FF) >> 4);
-            } else {
-                addBits(piece, 31, 35, (base & 0x7FF) >> 6);
-            }
-            addBits(piece, 38, 39, base & 3);
-            break;
-        }
-        default:
-            break;
+        piece.value |= *bits;
+        if (branch) piece.value |= placeField(FieldId::COND, cond);
     }
     micro.pieces.push_back(piece);
     i += operands;

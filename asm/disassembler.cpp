@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "asm/micro_syntax.h"
+#include "machine/micro_codes.h"
+#include "machine/targets.h"
 
 namespace {
 
@@ -12,38 +14,11 @@ std::string codeText(FieldId f, unsigned code) {
     return name != nullptr ? std::string(name) : std::string(layoutOf(f).name) + "=" + std::to_string(code);
 }
 
-// The address a SEQ 0, 1, 3, 4 or 8 word goes to, or the base of a SEQ 5-7
-// dispatch; none for the other SEQ codes.
+// The address a word's SEQ operand names (namedTarget), as a CM address.
 std::optional<unsigned> targetOf(uint64_t word, unsigned address) {
-    unsigned seq = fieldCode(word, FieldId::SEQ);
-    unsigned cond = fieldCode(word, FieldId::COND);
-    unsigned adrs = fieldCode(word, FieldId::ADRS);
-    switch (seq) {
-        case 0:
-        case 1: return cond * 0x200 + adrs;
-        case 3:
-        case 4:
-        case 8: return (address & ~0x1FFu) + adrs;
-        case 5:
-        case 6:
-        case 7: return dispatchBase(seq, cond, adrs);
-        default: return std::nullopt;
-    }
-}
-
-// The bits that a SEQ item's operands set, besides SEQ itself.
-uint64_t sequenceOperandMask(unsigned seq) {
-    switch (seq) {
-        case 0:
-        case 1:
-        case 3:
-        case 4:
-        case 8: return fieldMask(FieldId::COND) | fieldMask(FieldId::ADRS);
-        case 5: return bitsMask(32, 39);
-        case 6: return bitsMask(26, 26) | bitsMask(31, 39);
-        case 7: return bitsMask(26, 26) | bitsMask(31, 35) | bitsMask(38, 39);
-        default: return 0;
-    }
+    const std::optional<int32_t> target = namedTarget(word, int32_t(address));
+    if (!target) return std::nullopt;
+    return unsigned(*target);
 }
 
 void padTo(std::string& line, size_t column) {
@@ -71,10 +46,10 @@ std::string disassembleMicroWord(uint64_t word, unsigned address,
     if (!idle(FieldId::LSRC)) add("L=" + codeText(FieldId::LSRC, code(FieldId::LSRC)), fieldMask(FieldId::LSRC));
 
     unsigned rsrc = code(FieldId::RSRC);
-    if (rsrc == 10) {
+    if (rsrc == RsrcAdrs) {
         add("R=#" + hexText(code(FieldId::ADRS), 3), fieldMask(FieldId::RSRC) | fieldMask(FieldId::ADRS));
-    } else if (rsrc == 11) {
-        add("R=##" + hexText(microConstant(word), 4), fieldMask(FieldId::RSRC) | bitsMask(constantFirstBit, 39));
+    } else if (rsrc == RsrcConstant) {
+        add("R=##" + hexText(microConstant(word), 4), fieldMask(FieldId::RSRC) | constantMask);
     } else if (!idle(FieldId::RSRC)) {
         const char* name = codeName(FieldId::RSRC, rsrc);
         add(name != nullptr ? "R=" + std::string(name) : codeText(FieldId::RSRC, rsrc), fieldMask(FieldId::RSRC));
@@ -97,7 +72,7 @@ std::string disassembleMicroWord(uint64_t word, unsigned address,
     unsigned seq = code(FieldId::SEQ);
     if (seq != layoutOf(FieldId::SEQ).idleCode) {
         std::string item = codeText(FieldId::SEQ, seq);
-        if (seq == 3 || seq == 4 || seq == 8) {
+        if (seqOperandOf(seq) == SeqOperand::Branch) {
             // A condition without a name is written as its code.
             unsigned cond = code(FieldId::COND);
             const char* name = codeName(FieldId::COND, cond);
@@ -105,7 +80,7 @@ std::string disassembleMicroWord(uint64_t word, unsigned address,
         }
         std::optional<unsigned> target = targetOf(word, address);
         if (target) item += " " + targetText(*target);
-        add(item, fieldMask(FieldId::SEQ) | sequenceOperandMask(seq));
+        add(item, fieldMask(FieldId::SEQ) | seqOperandMask(seq));
     }
 
     // Bits no item has written and that differ from the idle word: raw fields.

@@ -6,6 +6,7 @@
 #include "asm/micro_syntax.h"
 #include "machine/ir_fields.h"
 #include "machine/micro_codes.h"
+#include "machine/targets.h"
 #include "machine/word_format.h"
 
 namespace {
@@ -343,15 +344,14 @@ std::string followDispatch(const InstructionDecl& decl, unsigned decodeAddress, 
         const unsigned spec = fieldCode(m, FieldId::RSRC) == RsrcConstant ? SpecNothing : fieldCode(m, FieldId::SPEC);
         if (spec == SpecLoadIR) return after() + "IR is loaded anew at " + at(address);
 
-        const unsigned page = address & ~0x1FFu;
         unsigned next = address + 1;
         switch (seq) {
             case SeqNext: break;
-            case SeqJump: next = cond * 0x200 + adrs; break;
+            case SeqJump: next = unsigned(jumpTargetOf(cond, adrs)); break;
             case SeqCall:
                 if (stack.size() == unsigned(cmarStackLimit)) return after() + "the CMAR stack overflows at " + at(address);
                 stack.push_back(address + 1);
-                next = cond * 0x200 + adrs;
+                next = unsigned(jumpTargetOf(cond, adrs));
                 break;
             case SeqReturn:
                 if (stack.empty()) return after() + "the microcode returns at " + at(address);
@@ -367,7 +367,9 @@ std::string followDispatch(const InstructionDecl& decl, unsigned decodeAddress, 
                            (name != nullptr ? std::string(name) : "COND " + std::to_string(cond)) + " at " +
                            at(address);
                 }
-                next = seq == SeqBranchIfTrue ? page + adrs : seq == SeqSkipIfTrue ? address + 1 : 0;
+                next = seq == SeqBranchIfTrue ? unsigned(pageTargetOf(int32_t(address), adrs))
+                       : seq == SeqSkipIfTrue ? address + 1
+                                              : 0;
                 break;
             case SeqDispatchOpcode:
             case SeqDispatchIr45:

@@ -2,6 +2,7 @@
 
 #include "asm/assembler.h"
 #include "asm/micro_syntax.h"
+#include "machine/micro_codes.h"
 #include "machine/word_format.h"
 
 namespace {

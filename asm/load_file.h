@@ -1,5 +1,5 @@
-// Memory images and their load file form: a header line "CM" or "MM", then
-// one record per address in rising order, every line ended by CR LF.
+// Memory images and their load file form (images/load_format.h, shared with
+// the simulator's L and S commands).
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/machine_state.h"
+
 // CM and MM both hold the addresses 0-3FF.
-constexpr unsigned memoryLimit = 0x3FF;
+constexpr unsigned memoryLimit = memoryWords - 1;
 
 struct MemoryImage {
     bool isMM = false;                    // MM image (16-bit words) or CM image (40-bit words)
@@ -27,11 +29,9 @@ std::string lineMessage(const std::string& fileName, int line, const std::string
 // "AAAA  WWWW" (MM) for each address the image holds, in rising order.
 std::string formatLoadFile(const MemoryImage& image);
 
-// Reads a load file by the simulator's loading rules: the header's first two
-// characters, fixed record columns, the leading run of upper-case hex digits
-// of each field, lines without such a run skipped, the last record for an
-// address winning, Ctrl-Z ending the data. Returns false, with messages of the
-// form "file:line: problem" added to `errors`, for a bad header or a record
+// Reads a load file by the simulator's own reader (parseLoadFile), so by the
+// L command's rules. Returns false, with messages of the form
+// "file:line: problem" added to `errors`, for a bad header or a record
 // address outside 0-3FF.
 bool readLoadFile(std::string_view bytes, const std::string& fileName, MemoryImage& image,
                   std::vector<std::string>& errors);

@@ -20,14 +20,6 @@ namespace {
 constexpr unsigned largestTarget = 0xFFF;   // COND x 200 + ADRS
 constexpr unsigned largestAdrs = 0x1FF;
 
-// A code a microinstruction may hold without error 1. RSRC's ADRS and
-// constant have no name of their own (the source writes them as
-// constants), but do something.
-bool codeDefined(FieldId field, unsigned code) {
-    if (field == FieldId::RSRC && (code == RsrcAdrs || code == RsrcConstant)) return true;
-    return codeName(field, code) != nullptr;
-}
-
 // A field's code as a source line writes it.
 std::string codeText(FieldId field, unsigned code) {
     const char* name = codeName(field, code);

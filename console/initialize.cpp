@@ -4,6 +4,7 @@
 
 #include "console/console_io.h"
 #include "console/file_command.h"
+#include "console/register_table.h"
 #include "debug/break_points.h"
 #include "debug/trace.h"
 #include "machine/io_devices.h"
@@ -11,17 +12,10 @@
 
 void initRegisters() {
     MachineState& m = machine;
-    std::memset(m.R, 0, sizeof m.R);
-    m.PC = m.IR = m.FSR = 0;
-    m.LBUS = m.RBUS = m.ABUS = m.SBUS = m.IOBUS = 0;
-    m.MAR = 0;
-    m.CMAR = 0;
-    m.C = 0;
+    for (const RegisterEntry& e : registerTable) clearRegister(m, e);
     m.MIR = 0;
-    // No microinstruction has run since: the decoded fields say so by being
-    // all zero, which no decoded word is (the data-path view reads this).
     m.fields = MicroFields{};
-    m.ZER = m.NEG = m.CRY = m.OVR = m.CZ = m.T = 0;
+    m.microinstructionRan = false;
     clearMM();
     m.memState = MemIdle;
     m.ioState = IoIdle;

@@ -3,7 +3,8 @@
 // in the machine state, how many hexadecimal digits it has, and how the
 // register and bus listings show it. The device selector, Change, Dump's
 // register and bus lines, the trace item selection, the trace listing's
-// columns and the web page's picture of the machine all work from this table,
+// columns, Initialize's clear of the registers and the web page's picture of
+// the machine all work from this table,
 // so adding or renaming a register is one line here.
 //
 // The writers put their characters at `out` and return the position after
@@ -121,6 +122,18 @@ inline uint16_t& registerWord(MachineState& m, const RegisterEntry& e) {
 }
 inline const uint16_t& registerWord(const MachineState& m, const RegisterEntry& e) {
     return e.general >= 0 ? m.R[e.general] : m.*e.word;
+}
+
+// Sets a register to 0: its word, CMAR, C, or every flag of FLAG.
+inline void clearRegister(MachineState& m, const RegisterEntry& e) {
+    switch (e.form) {
+        case RegisterForm::CMAddress: m.CMAR = 0; break;
+        case RegisterForm::Byte: m.C = 0; break;
+        case RegisterForm::Flags:
+            for (const FlagEntry& flag : flagTable) m.*flag.place = 0;
+            break;
+        default: registerWord(m, e) = 0; break;
+    }
 }
 
 // The whole value of a register other than FLAG, for forms of `digits` digits.

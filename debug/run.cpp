@@ -251,6 +251,9 @@ bool askRunStart(RunLimits& limits, const char* noLimitLine) {
     limits.noLimit = limits.maxSteps == noLimitAnswer;
     if (limits.noLimit) consoleWrite(noLimitLine);
     machine.stopRequest = false;
+    // Unless its limit allows no step, the run takes one: from then on MIR
+    // holds a microinstruction that ran.
+    if (budgetedLimit(stepLimit(limits), 0) > 0) machine.microinstructionRan = true;
     // From here on an error is one of the run's steps (finishRun).
     reportedErrors.last = 0;
     return true;

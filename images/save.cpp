@@ -6,8 +6,9 @@
 #include "console/console_io.h"
 #include "console/errors.h"
 #include "console/hex.h"
+#include "console/memory_table.h"
 #include "console/written_file.h"
-#include "machine/machine_state.h"
+#include "images/load_format.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ const char* const okPrompt = "    OK ?";
 // Save files end every line, the last one included, with CR LF.
 void writeFileLine(FILE* file, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), file);
-    std::fwrite("\r\n", 1, 2, file);
+    std::fwrite(loadFileLineEnd.data(), 1, loadFileLineEnd.size(), file);
 }
 
 // "   CM OR MM?", then the answer character in upper case, echoed behind it.
@@ -70,8 +71,8 @@ void writeImageFile(const std::string& name, char letter, unsigned start, unsign
         return;
     }
     if (start <= end) {
-        if (letter == 'C') saveCMImage(file, start, end);
-        if (letter == 'M') saveMMImage(file, start, end);
+        if (letter == 'C') saveImage(file, cmMemory, start, end);
+        if (letter == 'M') saveImage(file, mmMemory, start, end);
     }
     closeWrittenFile(file);   // error 17 when the image did not reach the disk whole
 }
@@ -105,19 +106,12 @@ void savePass(char letter) {
 
 }  // namespace
 
-void saveCMImage(FILE* file, unsigned start, unsigned end) {
-    if (!checkCMAddress(int(start)) || !checkCMAddress(int(end))) return;
-    writeFileLine(file, "CM");
+void saveImage(FILE* file, const MemoryEntry& memory, unsigned start, unsigned end) {
+    if (!memory.checkAddress(int(start)) || !memory.checkAddress(int(end))) return;
+    const bool isMM = memory.code == SelMM;
+    writeFileLine(file, loadFileHeader(isMM));
     for (unsigned address = start; address <= end; ++address) {
-        writeFileLine(file, formatHex3(address) + "  " + formatCMWord(machine.CM[address]));
-    }
-}
-
-void saveMMImage(FILE* file, unsigned start, unsigned end) {
-    if (!checkMMAddress(int(start)) || !checkMMAddress(int(end))) return;
-    writeFileLine(file, "MM");
-    for (unsigned address = start; address <= end; ++address) {
-        writeFileLine(file, formatHex4(address) + "  " + formatWord(machine.MM[address]));
+        writeFileLine(file, loadRecordText(isMM, address, memoryWord(memory, int(address))));
     }
 }
 

@@ -1,10 +1,11 @@
-// The S command: CM and MM ranges written as load files.
+// The S command: CM and MM ranges written as load files (images/load_format.h).
 #pragma once
 
 #include <cstdio>
 
+#include "console/memory_table.h"
+
 void saveCommand();
-// Each checks the start, then the end address, and writes nothing when one is
+// Checks the start, then the end address, and writes nothing when one is
 // out of range; otherwise writes the header line and one record per address.
-void saveCMImage(FILE* file, unsigned start, unsigned end);
-void saveMMImage(FILE* file, unsigned start, unsigned end);
+void saveImage(FILE* file, const MemoryEntry& memory, unsigned start, unsigned end);

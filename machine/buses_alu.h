@@ -68,6 +68,8 @@ inline void driveRbusOther() {
             // MIR bits 24-39 cover COND, SPEC and ADRS. The sequencer and the
             // LBUS phase have used those fields already; from here on the bits
             // are a constant, so no special function, carry-in or fill follows.
+            // Only this step's copy of the fields changes: the next fetch
+            // rewrites it from decodedCM.
             m.RBUS = microConstant(m.MIR);
             f.SPEC = SpecNothing;
             f.plan &= uint8_t(~carryPlan);

@@ -47,6 +47,7 @@
 #include "machine/cycle.h"
 #include "machine/machine_state.h"
 #include "machine/step_plan.h"
+#include "machine/targets.h"
 #include "machine/micro_codes.h"
 
 // How a step runs a microinstruction. StepPhases: each phase looks at its
@@ -162,7 +163,7 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
         nextAddress();
         next = cmarAddress();
     } else if constexpr (sequence == Branch) {
-        const int32_t pageTarget = int32_t(address & ~0x1FFu) + f.ADRS;
+        const int32_t pageTarget = pageTargetOf(int32_t(address), f.ADRS);
         next = uint32_t(branchAddress(f.SEQ, conditionHolds(f), int32_t(address), pageTarget));
         m.CMAR = int32_t(next);
     } else {
@@ -245,8 +246,13 @@ template <uint8_t function, PlainSequence sequence, bool fromMemory>
     }
 }
 
-// The step at CMAR, leaving CMAR at the microinstruction that follows.
-[[gnu::always_inline]] inline void executeMicroinstruction() { executeMicroinstructionAt(cmarAddress()); }
+// The step at CMAR, leaving CMAR at the microinstruction that follows, for
+// a caller that takes one step at a time; MIR then holds a microinstruction
+// that ran (the run loops say so once, before their first step).
+[[gnu::always_inline]] inline void executeMicroinstruction() {
+    executeMicroinstructionAt(cmarAddress());
+    machine.microinstructionRan = true;
+}
 
 #undef PLAIN_STEP_CASES
 #undef TORIX5_STEP_INLINING

@@ -5,19 +5,8 @@
 #include "console/errors.h"
 #include "console/written_file.h"
 #include "machine/machine_state.h"
-#include "machine/word_format.h"
 
 namespace {
-
-// The only valid I/O instructions: operation code (IR bits 0-7) and device
-// number (IR bits 8-15).
-constexpr unsigned inputOpcode = 0xEC;
-constexpr unsigned cardReaderDevice = 0x00;
-constexpr unsigned outputOpcode = 0xED;
-constexpr unsigned linePrinterDevice = 0x01;
-
-constexpr char cardFileName[] = "KOBU.CRD";
-constexpr char printerFileName[] = "KOBU.LPT";
 
 constexpr int endOfDataByte = 0x1A;   // ends the card data wherever it stands
 
@@ -80,25 +69,22 @@ void printByte() {
 
 void ioInstruction() {
     MachineState& m = machine;
-    const unsigned opcode = wordField(m.IR, 0, 7);
-    const unsigned device = wordField(m.IR, 8, 15);
-    if (opcode == inputOpcode) {
-        if (device != cardReaderDevice) {
+    switch (ioRequestOf(m.IR)) {
+        case IoRequest::Input:
+            // No transfer when it cannot be opened; the next instruction tries again.
+            if (!openDeviceFile(m.cardFile, m.cardFileOpen, cardFileName, "rb")) return;
+            m.ioState = IoInput;
+            break;
+        case IoRequest::Output:
+            if (!openDeviceFile(m.printerFile, m.printerFileOpen, printerFileName, "wb")) return;
+            m.ioState = IoOutput;
+            break;
+        case IoRequest::UndefinedDevice:
             reportError(ErrorUndefinedIoDevice);
-            return;
-        }
-        // No transfer when it cannot be opened; the next instruction tries again.
-        if (!openDeviceFile(m.cardFile, m.cardFileOpen, cardFileName, "rb")) return;
-        m.ioState = IoInput;
-    } else if (opcode == outputOpcode) {
-        if (device != linePrinterDevice) {
-            reportError(ErrorUndefinedIoDevice);
-            return;
-        }
-        if (!openDeviceFile(m.printerFile, m.printerFileOpen, printerFileName, "wb")) return;
-        m.ioState = IoOutput;
-    } else {
-        reportError(ErrorUndefinedIoInstruction);
+            break;
+        case IoRequest::UndefinedOperation:
+            reportError(ErrorUndefinedIoInstruction);
+            break;
     }
 }
 

@@ -63,7 +63,10 @@ struct MachineState {
     // Control.
     int32_t CMAR;                    // normally 0-3FF; the sequencer may leave 400-1000
     uint64_t MIR;                    // microinstruction being executed
-    MicroFields fields;              // MicroFields: the decoded fields of MIR
+    // The decoded fields of MIR. Every step's fetch rewrites them whole
+    // (fetch_decode.h), so a phase may change them for the rest of its step
+    // (RSRC 11 does) and nothing of that outlives the step.
+    MicroFields fields;
     int32_t cmarStack[cmarStackLimit];
     int cmarStackDepth;
 
@@ -76,6 +79,11 @@ struct MachineState {
     // interrupt's handler during a run: of the type a signal handler may
     // write, so that the run loops test one flag for all of them.
     volatile std::sig_atomic_t stopRequest;
+    // Whether MIR holds a microinstruction that ran: cleared with the
+    // registers, raised before the first step of a run (askRunStart) and by
+    // executeMicroinstruction. The steps of the run loops leave it alone, so
+    // that it costs them nothing. The data-path view reads it.
+    bool microinstructionRan;
 
     // Device files.
     FILE* cardFile;

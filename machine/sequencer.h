@@ -8,6 +8,7 @@
 #include "machine/ir_fields.h"
 #include "machine/machine_state.h"
 #include "machine/step_plan.h"
+#include "machine/targets.h"
 #include "machine/micro_codes.h"
 
 [[gnu::cold, gnu::noinline]] void reportStackOverflow();   // error 14
@@ -59,7 +60,7 @@ inline void nextAddressOther() {
     switch (f.SEQ) {
         case SeqCall:
             pushCmar();   // the jump is made even when the push was refused
-            m.CMAR = f.COND * 0x200 + f.ADRS;
+            m.CMAR = jumpTargetOf(f.COND, f.ADRS);
             break;
         case SeqReturn:
             popCmar();
@@ -103,12 +104,10 @@ inline void nextAddressOther() {
         return;
     }
     // page + ADRS, within the 512-word half of CM that holds CMAR.
-    const int32_t pageTarget = (m.CMAR & ~0x1FF) + f.ADRS;
+    const int32_t pageTarget = pageTargetOf(m.CMAR, f.ADRS);
     switch (f.SEQ) {
         case SeqJump:
-            // The top three bits of a jump address are COND, so only COND 0
-            // and 1 reach CM.
-            m.CMAR = f.COND * 0x200 + f.ADRS;
+            m.CMAR = jumpTargetOf(f.COND, f.ADRS);
             break;
         case SeqBranchIfTrue:
         case SeqSkipIfTrue:

@@ -46,15 +46,15 @@ constexpr uint8_t carryPlanOf(unsigned spec) {
 
 constexpr uint8_t microPlanOf(const MicroFields& f) {
     const bool lbusByIrOrMemory = f.LSRC == LsrcIrRegister || f.LSRC == LsrcIrPartner || f.LSRC == LsrcMemory;
-    const bool rbusPlain = f.RSRC < RsrcIrRegister || f.RSRC == RsrcAdrs || f.RSRC == RsrcZero;
-    const bool storeByIrOrUndefined = f.SDST >= SdstIr45Register && f.SDST != SdstPC && f.SDST != SdstNothing;
+    const bool rbusByIrOrConstant = f.RSRC == RsrcIrRegister || f.RSRC == RsrcIrPartner || f.RSRC == RsrcConstant;
+    const bool storeByIr = f.SDST >= SdstIr45Register && f.SDST <= SdstIr67Partner;
     const bool specialInPhase9 = f.SPEC != SpecNothing && f.SPEC != SpecCarryFromCRY && f.SPEC != SpecCarryOne &&
                                  f.SPEC != SpecLoadIR && f.SPEC != SpecLoadIOBUS;
     unsigned plan = carryPlanOf(f.SPEC);
     if (lbusByIrOrMemory || f.SPEC == SpecLoadIOBUS) plan |= WorkLbus;
-    if (!rbusPlain) plan |= WorkRbus;
+    if (rbusByIrOrConstant || !codeDefined(FieldId::RSRC, f.RSRC)) plan |= WorkRbus;
     if (f.SHFT != ShftNone || f.SPEC == SpecLoadIR) plan |= WorkShift;
-    if (storeByIrOrUndefined) plan |= WorkStore;
+    if (storeByIr || !codeDefined(FieldId::SDST, f.SDST)) plan |= WorkStore;
     if (specialInPhase9) plan |= WorkSpecial;
     if (f.COND == CondCounterZero || f.COND == CondAlways) plan |= ConditionOnZero;
     return uint8_t(plan);

@@ -1,7 +1,8 @@
 // The 40-bit microinstruction word: where each of its ten fields lies, how
-// wide it is, the code with which it does nothing, and the arithmetic of the
-// three dispatches. The engine's decoder, the microassembler, the
-// disassembler and the tests all take the layout from here.
+// wide it is, the code with which it does nothing, and where the 16-bit
+// constant lies. The engine's decoder, the microassembler, the disassembler
+// and the tests all take the layout from here; the codes of the fields are
+// micro_codes.h, the targets a word names targets.h.
 #pragma once
 
 #include <cstdint>
@@ -77,30 +78,6 @@ static_assert([] {
 
 // MIR bits 24-39: the 16-bit constant of RSRC 11 (over COND, SPEC and ADRS).
 constexpr int constantFirstBit = 24;
+constexpr uint64_t constantMask = bitsMask(constantFirstBit, 39);
 constexpr uint16_t microConstant(uint64_t m) { return uint16_t(microField(m, constantFirstBit, 39)); }
-
-// The dispatches of SEQ 5, 6 and 7. Each goes to a base that the word's
-// COND and ADRS give, plus its IR field times a step: SEQ 5 on IR bits 0-3
-// with step 1 from (MIR bits 32-39) x 10; SEQ 6 on IR bits 4-5 and SEQ 7 on
-// IR bits 4-7, both with step 4, from (MIR bits 31-37) x 10 or (MIR bits
-// 31-35) x 40, plus MIR bits 38-39, plus 800 when bit 26 (the low bit of
-// COND) is set.
-constexpr unsigned dispatchBase(unsigned seq, unsigned cond, unsigned adrs) {
-    const unsigned high = (cond & 1u) * 0x800;
-    switch (seq) {
-        case 5: return (adrs & 0xFFu) * 0x10;
-        case 6: return high + (adrs >> 2) * 0x10 + (adrs & 3u);
-        default: return high + (adrs >> 4) * 0x40 + (adrs & 3u);   // 7
-    }
-}
-// The IR field a dispatch adds, already times its step.
-constexpr unsigned dispatchOffset(unsigned seq, uint16_t ir) {
-    switch (seq) {
-        case 5: return wordField(ir, 0, 3);
-        case 6: return wordField(ir, 4, 5) * 4;
-        default: return wordField(ir, 4, 7) * 4;   // 7
-    }
-}
-constexpr unsigned dispatchAddress(unsigned seq, unsigned cond, unsigned adrs, uint16_t ir) {
-    return dispatchBase(seq, cond, adrs) + dispatchOffset(seq, ir);
-}
+constexpr uint64_t placeConstant(uint16_t value) { return placeBits(constantFirstBit, 39, value); }

@@ -162,6 +162,7 @@ void disturbMachine() {
     m.ioState = IoOutput;
     m.cmarStackDepth = 3;
     m.MIR = 0x123;
+    m.microinstructionRan = true;
     m.MM[0x10] = 0xBEEF;
     storeCM(0x20, 0xAA1F0F1E01ull);
     breakPoints[2] = {true, 0x33};
@@ -180,7 +181,7 @@ bool registersInitial() {
     return m.PC == 0 && m.IR == 0 && m.FSR == 0 && m.MAR == 0 && m.C == 0 && m.CMAR == 0 && m.LBUS == 0 &&
            m.RBUS == 0 && m.ABUS == 0 && m.SBUS == 0 && m.IOBUS == 0 && m.ZER == 0 && m.NEG == 0 &&
            m.CRY == 0 && m.OVR == 0 && m.CZ == 0 && m.T == 0 && m.memState == MemIdle && m.ioState == IoIdle &&
-           m.cmarStackDepth == 0 && m.MIR == 0 && m.MM[0x10] == 0 && !breakPoints[2].used && !breakCheckEnabled &&
+           m.cmarStackDepth == 0 && m.MIR == 0 && !m.microinstructionRan && m.MM[0x10] == 0 && !breakPoints[2].used && !breakCheckEnabled &&
            !tracePoints[0].used && !tracePointMode && traceItems == (1u << 13) && traceRegisters == 0;
 }
 

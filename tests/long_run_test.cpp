@@ -206,7 +206,7 @@ TEST_F(LongRunOfTheProgram, WritesEveryByteInOrderToAFileAndToAPipe) {
     // The loop as a CM load file (the program starts with a cleared CM).
     FILE* loadFile = std::fopen("alu.cm", "wb");
     ASSERT_NE(loadFile, nullptr);
-    saveCMImage(loadFile, 0, 8);
+    saveImage(loadFile, cmMemory, 0, 8);
     ASSERT_EQ(std::fclose(loadFile), 0);
     // Two runs from 000 without a limit, each stopped by the break point at
     // the halt word, with a register dump between them.

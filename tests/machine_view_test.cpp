@@ -148,6 +148,25 @@ TEST_F(MachineViewSessionTest, ShowsTheLastWordAsSourceAndMarksPoints) {
     EXPECT_FALSE(taken.front().last.ran);
 }
 
+// A picture says that a microinstruction ran only once one has: not before
+// the first step, not after a run whose limit allows none, and not after
+// Initialize cleared the registers; after an R or a trace run that stepped,
+// it does.
+TEST_F(MachineViewSessionTest, TellsWhetherAMicroinstructionRan) {
+    const std::string input = "L\n" + exampleFile("isa/isa.cm") + "\nY\n" +
+                              "R\n0\n0\n"          // a limit of 0: no step
+                              "R\n0\n1\n"          // one step
+                              "I\nR\n.\n"          // the registers cleared
+                              "R\nCNT\n-5\n"       // a negative limit: no step
+                              "T\nG\n0\n1\n.\n"  // a trace run of one step
+                              "E\n";
+    std::vector<bool> ranAtPrompt;
+    for (const Picture& p : picturesOfSession(input)) {
+        if (p.output.ends_with(">>")) ranAtPrompt.push_back(p.last.ran);
+    }
+    EXPECT_EQ(ranAtPrompt, (std::vector<bool>{false, false, false, true, false, false, true}));
+}
+
 // ---- main memory and IR in the loaded microprogram's instructions ----------
 
 // The picture's entry for the MM word at `address` in the window around PC,

@@ -14,25 +14,16 @@
 #include "console/register_table.h"
 #include "debug/break_points.h"
 #include "debug/trace.h"
+#include "machine/io_devices.h"
 #include "machine/ir_fields.h"
 #include "machine/machine_state.h"
 #include "machine/step_plan.h"
 #include "machine/micro_codes.h"
+#include "machine/targets.h"
 #include "web/cm_sources.h"
 #include "web/json_writer.h"
 
 namespace {
-
-// Every decoded word names the byte its condition tests, a flag, C or the
-// zero word, none of which lies at place 0; the decoded fields of a machine
-// that has run no step since the program started are all zero.
-constexpr bool conditionPlacesAreNotZero() {
-    for (unsigned cond = 0; cond < 8; ++cond) {
-        if (conditionPlaceOf(cond) == 0) return false;
-    }
-    return true;
-}
-static_assert(conditionPlacesAreNotZero());
 
 std::string registerName(unsigned n) { return "R" + std::to_string(n); }
 
@@ -62,7 +53,7 @@ std::string placeName(uint8_t place) {
     return "?";
 }
 
-const char* nameOr(FieldId f, unsigned code, const char* fallback) {
+std::string nameOr(FieldId f, unsigned code, const std::string& fallback) {
     const char* name = codeName(f, code);
     return name != nullptr ? name : fallback;
 }
@@ -94,11 +85,11 @@ bool inCM(int address) { return address >= 0 && address < memoryWords; }
 
 // Whether the word at `address` could have left CMAR at `cmar`.
 bool couldLeadTo(const MicroFields& f, int address, int cmar, int depth, const int32_t* stack) {
-    const int pageTarget = (address & ~0x1FF) + f.ADRS;
+    const int pageTarget = pageTargetOf(address, f.ADRS);
     switch (f.SEQ) {
-        case SeqJump: return cmar == f.COND * 0x200 + f.ADRS;
+        case SeqJump: return cmar == jumpTargetOf(f.COND, f.ADRS);
         case SeqCall:
-            return cmar == f.COND * 0x200 + f.ADRS &&
+            return cmar == jumpTargetOf(f.COND, f.ADRS) &&
                    (depth == cmarStackLimit || (depth > 0 && stack[depth - 1] == address + 1));
         case SeqBranchIfTrue:
         case SeqSkipIfTrue: return cmar == pageTarget || cmar == address + 1;
@@ -127,7 +118,7 @@ void findAddress(StepPaths& p, const MicroFields& f) {
         take(cmar - 1, "next");
         return;
     }
-    if (f.SEQ >= 9 && f.SEQ <= 14) {
+    if (!codeDefined(FieldId::SEQ, f.SEQ)) {
         take(cmar, "same");
         return;
     }
@@ -146,12 +137,12 @@ void describeSequence(StepPaths& p, const MicroFields& f) {
     const int cmar = machine.CMAR;
     p.target = cmar;
     p.sequence = nameOr(FieldId::SEQ, f.SEQ, "");
-    const bool branch = f.SEQ == SeqBranchIfTrue || f.SEQ == SeqSkipIfTrue || f.SEQ == SeqRestartIfTrue;
-    if (branch) p.condition = nameOr(FieldId::COND, f.COND, "COND=6");
-    if (branch && f.COND == CondUndefined) p.undefined.push_back("COND");
+    const bool branch = seqOperandOf(f.SEQ) == SeqOperand::Branch;
+    if (branch) p.condition = nameOr(FieldId::COND, f.COND, "COND=" + std::to_string(f.COND));
+    if (branch && !codeDefined(FieldId::COND, f.COND)) p.undefined.push_back("COND");
     // A branch to the page goes to page + ADRS in the page of the word, which
     // is the page of the CMAR it left.
-    const bool atPageTarget = (cmar & ~0x1FF) + f.ADRS == cmar;
+    const bool atPageTarget = pageTargetOf(cmar, f.ADRS) == cmar;
     switch (f.SEQ) {
         case SeqNext: p.choice = "next"; break;
         case SeqJump:
@@ -165,7 +156,7 @@ void describeSequence(StepPaths& p, const MicroFields& f) {
             // Both ways lead to CMAR when the target is the next address;
             // the condition is then not known.
             const bool alsoNext = atPageTarget && inCM(cmar - 1) && machine.CM[cmar - 1] == p.word &&
-                                  ((cmar - 1) & ~0x1FF) == (cmar & ~0x1FF);
+                                  pageStart(cmar - 1) == pageStart(cmar);
             p.choice = atPageTarget ? "target" : "next";
             if (!alsoNext) p.conditionHeld = (atPageTarget == (f.SEQ == SeqBranchIfTrue)) ? 1 : 0;
             break;
@@ -203,7 +194,7 @@ void describeDataPath(StepPaths& p, const MicroFields& f) {
         p.rbus = irKnown ? registerName((irField45(ir) + partner) & 3u) : (partner ? "R(IR45+1)" : "R(IR45)");
     } else if (f.RSRC == RsrcConstant) {
         p.rbus = "CONST";
-    } else if (f.RSRC >= 12 && f.RSRC <= 14) {
+    } else if (!codeDefined(FieldId::RSRC, f.RSRC)) {
         p.undefined.push_back("RSRC");
     } else {
         p.rbus = placeName(rbusPlaceOf(f.RSRC));
@@ -214,16 +205,16 @@ void describeDataPath(StepPaths& p, const MicroFields& f) {
         p.aluFromIr = true;
         function = irKnown ? irAluFunction(ir) : AlufFromIr;
     }
-    if (function == 5 && !irKnown) {
-        p.alu = "ALUIR";
-    } else if (function == 5 || function == 6) {
+    if (function == AlufFromIr && !irKnown) {
+        p.alu = codeName(FieldId::ALUF, AlufFromIr);
+    } else if (function == AlufFromIr || !codeDefined(FieldId::ALUF, function)) {
         p.undefined.push_back("ALUF");
     } else {
         p.alu = nameOr(FieldId::ALUF, function, "");
     }
     p.carryIn = spec == SpecCarryFromCRY ? "CRY" : spec == SpecCarryOne ? "1" : "0";
 
-    if (f.SHFT == 6) p.undefined.push_back("SHFT");
+    if (!codeDefined(FieldId::SHFT, f.SHFT)) p.undefined.push_back("SHFT");
     else p.shift = nameOr(FieldId::SHFT, f.SHFT, "");
 
     if (f.SDST >= SdstIr45Register && f.SDST <= SdstIr67Partner) {
@@ -231,23 +222,24 @@ void describeDataPath(StepPaths& p, const MicroFields& f) {
         const unsigned field = f.SDST <= SdstIr45Partner ? irField45(irStore) : irField67(irStore);
         const bool partner = f.SDST == SdstIr45Partner || f.SDST == SdstIr67Partner;
         p.sbus = registerName((field + partner) & 3u);
-    } else if (f.SDST == 13 || f.SDST == 14) {
+    } else if (!codeDefined(FieldId::SDST, f.SDST)) {
         p.undefined.push_back("SDST");
     } else {
         p.sbus = placeName(sbusPlaceOf(f.SDST));
     }
 
-    if (f.MEMC == MemcRead) p.memory = "READ";
-    else if (f.MEMC == MemcWrite) p.memory = "WRITE";
-    else if (f.MEMC == MemcUndefined) p.undefined.push_back("MEMC");
+    if (!codeDefined(FieldId::MEMC, f.MEMC)) p.undefined.push_back("MEMC");
+    else if (f.MEMC != MemcNothing) p.memory = codeName(FieldId::MEMC, f.MEMC);
 
     if (spec != SpecNothing) p.special = nameOr(FieldId::SPEC, spec, "");
     if (spec == SpecLoadIOBUS) {
-        p.io = "LDIO";
+        p.io = codeName(FieldId::SPEC, SpecLoadIOBUS);
     } else if (spec == SpecIoInstruction) {
-        const unsigned op = wordField(machine.IR, 0, 7);
-        const unsigned device = wordField(machine.IR, 8, 15);
-        p.io = op == 0xEC && device == 0 ? "INPUT" : op == 0xED && device == 1 ? "OUTPUT" : "BADIO";
+        switch (ioRequestOf(machine.IR)) {
+            case IoRequest::Input: p.io = "INPUT"; break;
+            case IoRequest::Output: p.io = "OUTPUT"; break;
+            default: p.io = "BADIO"; break;
+        }
     }
 }
 
@@ -418,7 +410,7 @@ void mmWindowJson(Json& j, std::string_view name, unsigned center, const Program
 StepPaths describeLastStep() {
     const MachineState& m = machine;
     StepPaths p;
-    p.ran = m.fields.conditionPlace != 0;
+    p.ran = m.microinstructionRan;
     p.word = m.MIR;
     const MicroFields f = decodeMicroWord(m.MIR);
     describeSequence(p, f);
@@ -529,8 +521,8 @@ std::string machineViewJson() {
     open(j, '{');
     field(j, "state", ioStates[m.ioState]);
     field(j, "IOBUS", formatWord(m.IOBUS));
-    deviceJson(j, "cardReader", "KOBU.CRD", m.cardFileOpen, m.cardFile, "read");
-    deviceJson(j, "printer", "KOBU.LPT", m.printerFileOpen, m.printerFile, "written");
+    deviceJson(j, "cardReader", cardFileName, m.cardFileOpen, m.cardFile, "read");
+    deviceJson(j, "printer", printerFileName, m.printerFileOpen, m.printerFile, "written");
     close(j, '}');
 
     pointList(j, "breakPoints", breakPoints, breakCheckEnabled);

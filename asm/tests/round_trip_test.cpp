@@ -7,6 +7,7 @@
 
 #include "asm/disassembler.h"
 #include "asm/micro_syntax.h"
+#include "machine/word_format.h"
 #include "asm/tests/asm_test_support.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "asm/micro_syntax.h"
 #include "asm/tests/asm_test_support.h"
 #include "machine/step_plan.h"
+#include "machine/targets.h"
 
 namespace {
 

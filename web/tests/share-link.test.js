@@ -11,6 +11,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
+const crafting = require('./share-crafting.js');
 const { spawnSync } = require('node:child_process');
 
 const root = path.resolve(__dirname, '..', '..');
@@ -87,23 +88,8 @@ test('a link made natively opens the page\'s way with the same bytes, lines and 
   }
 });
 
-// A container as web/README.md describes it, for links no maker would make.
-function container({ title = '', files = [], lines = [] }) {
-  const parts = [];
-  const text = (b) => { const n = Buffer.alloc(4); n.writeUInt32LE(b.length); parts.push(n, Buffer.from(b)); };
-  const count = (c) => { const n = Buffer.alloc(4); n.writeUInt32LE(c); parts.push(n); };
-  text(Buffer.from(title));
-  count(files.length);
-  for (const [name, content] of files) { text(Buffer.from(name, 'latin1')); text(content); }
-  count(lines.length);
-  for (const line of lines) text(Buffer.from(line, 'latin1'));
-  return Buffer.concat(parts);
-}
-function linkOf(compressed) {
-  const data = Buffer.from(compressed).toString('base64url');
-  return `${base}#share/1/${data.length}/${data}`;
-}
-const craft = (contents) => linkOf(zlib.deflateSync(container(contents)));
+const linkOf = (compressed) => crafting.linkOf(base, compressed);
+const craft = (contents) => crafting.craft(base, contents);
 
 test('every kind of bad link: the page\'s way and the native program say the same', async () => {
   const good = craft({ files: [['a.mm', Buffer.from('MM\r\n0100  EC00\r\n')]], lines: ['R'] });
