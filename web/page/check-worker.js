@@ -10,6 +10,7 @@
 //      the exit status and the bytes of standard output and error, as the
 //      native program gives them for the same files, and every file of the
 //      replays' folder (check-replays/...), by its path from the folder.
+import { makeWorkingFolder } from './worker-folder.js';
 importScripts('torix5-check-page.js');
 
 const folder = '/work';
@@ -54,14 +55,7 @@ self.onmessage = ({ data: { files, checks } }) => {
     stderr: (byte) => { if (byte !== null) err.push(byte & 0xFF); },
     preRun: [() => {
       const FS = moduleArg.FS;
-      FS.mkdir(folder);
-      for (const [name, bytes] of files) FS.writeFile(folder + '/' + name, bytes);
-      // As in the console's worker: the examples' ../isa/isa.asm and
-      // ../isa/isa.cm lead to the folder's own files.
-      FS.mkdir('/isa');
-      FS.symlink(folder + '/isa.cm', '/isa/isa.cm');
-      FS.symlink(folder + '/isa.asm', '/isa/isa.asm');
-      FS.chdir(folder);
+      makeWorkingFolder(FS, folder, files);
     }],
     onExit: (status) => {
       if (answered) return;

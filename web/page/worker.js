@@ -3,6 +3,7 @@
 // folder's changes; the program's output, the files it writes, the
 // pictures for the data-path view and its state go back (messages.js).
 import { toWorker, toPage, poster, receiver } from './messages.js';
+import { makeWorkingFolder } from './worker-folder.js';
 
 importScripts('torix5-page.js');
 
@@ -185,15 +186,7 @@ function start(files, replay) {
     printErr: (text) => post('log', { text }),
     preRun: [() => {
       const FS = moduleArg.FS;
-      FS.mkdir(folder);
-      for (const [name, bytes] of files) FS.writeFile(folder + '/' + name, bytes);
-      // The demo sessions load the microprogram as ../isa/isa.cm, and the
-      // demos' sources name its source as ../isa/isa.asm, from the examples'
-      // own folders: here those names lead to the folder's isa.cm and isa.asm.
-      FS.mkdir('/isa');
-      FS.symlink(folder + '/isa.cm', '/isa/isa.cm');
-      FS.symlink(folder + '/isa.asm', '/isa/isa.asm');
-      FS.chdir(folder);
+      makeWorkingFolder(FS, folder, files);
       if (replay) {
         FS.mkdir('/replay');
         for (const [name, bytes] of replay) FS.writeFile('/replay/' + name, bytes);
