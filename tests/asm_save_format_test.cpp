@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/program_under_test.h"
 #include "tests/session.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST_F(AsmSaveFormatTranscripts, AssembledFileIsWhatSaveWritesForTheSameRange) {
     for (const GapFreeSource& s : sources) {
         SCOPED_TRACE(s.name);
         writeFile(s.name, s.text);
-        std::string command = std::string("'") + TORIX5_ASM_BINARY + "' " + s.name + " -o assembled.img";
+        std::string command = programUnderTest("TORIX5_ASM_PROGRAM", TORIX5_ASM_BINARY) + " " + s.name + " -o assembled.img";
         ASSERT_EQ(std::system(command.c_str()), 0);
         std::string assembled = readFile("assembled.img");
         ASSERT_TRUE(assembled.starts_with(s.memory == 'C' ? "CM\r\n" : "MM\r\n")) << assembled;

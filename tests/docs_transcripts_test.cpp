@@ -50,6 +50,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/program_under_test.h"
 #include "console/console_io.h"
 #include "console/errors.h"
 #include "tests/session.h"
@@ -288,7 +289,7 @@ void prepareWorkDir(const fs::path& workDir) {
         std::string source = readFile(entry.path());
         bool isMM = source.starts_with(".mm") || source.starts_with(".MM");
         fs::path stem = entry.path().stem();
-        std::string command = "cd '" + workDir.string() + "' && '" + TORIX5_ASM_BINARY + "' '" +
+        std::string command = "cd '" + workDir.string() + "' && " + programUnderTest("TORIX5_ASM_PROGRAM", TORIX5_ASM_BINARY) + " '" +
                               entry.path().filename().string() + "' -o '" + stem.string() +
                               (isMM ? ".mm" : ".cm") + "' -l '" + stem.string() + ".lst'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;

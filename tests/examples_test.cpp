@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "tests/program_under_test.h"
 #include "tests/session.h"
 
 namespace {
@@ -147,6 +148,8 @@ TEST(ExamplesFolder, EveryDemoFolderIsCovered) {
 
 #ifdef TORIX5_ASM_BINARY
 
+std::string asmProgram() { return programUnderTest("TORIX5_ASM_PROGRAM", TORIX5_ASM_BINARY); }
+
 // Source and committed load file, relative to examples/.
 struct Assembly {
     const char* source;
@@ -166,7 +169,7 @@ TEST_F(ExampleSources, AssembleToTheCommittedLoadFiles) {
         SCOPED_TRACE(a.source);
         fs::path output = dir / "out.load";
         fs::remove(output);
-        std::string command = std::string("'") + TORIX5_ASM_BINARY + "' '" + (examplesDir / a.source).string() +
+        std::string command = asmProgram() + " '" + (examplesDir / a.source).string() +
                               "' -o '" + output.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         std::string committed = readFile(examplesDir / a.loadFile);
@@ -186,14 +189,14 @@ TEST_F(ExampleSources, DemoImagesDisassembleIntoInstructionsAndBack) {
         EXPECT_NE(readFile(examplesDir / a.source).find("\n.isa ../isa/isa.asm\n"), std::string::npos);
         const fs::path source = dir / "back.asm";
         fs::remove(source);
-        std::string command = std::string("'") + TORIX5_ASM_BINARY + "' -d '" + loadFile.string() + "' --isa '" +
+        std::string command = asmProgram() + " -d '" + loadFile.string() + "' --isa '" +
                               (examplesDir / "isa/isa.asm").string() + "' -o '" + source.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         const std::string text = readFile(source);
         EXPECT_NE(text.find("\n        LDI R"), std::string::npos) << text;
         fs::path output = dir / "back.mm";
         fs::remove(output);
-        command = std::string("'") + TORIX5_ASM_BINARY + "' '" + source.string() + "' -o '" + output.string() + "'";
+        command = asmProgram() + " '" + source.string() + "' -o '" + output.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(readFile(output), readFile(loadFile));
     }

@@ -8,6 +8,7 @@
 
 #include "console/command_loop.h"
 #include "console/console_io.h"
+#include "tests/program_under_test.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ bool sessionsThroughProgram() {
 }  // namespace
 
 std::string programCommand() {
-    const char* other = std::getenv("TORIX5_PROGRAM");
-    return other != nullptr && *other != '\0' ? std::string(other) : "'" + std::string(TORIX5_BINARY) + "'";
+    return programUnderTest("TORIX5_PROGRAM", TORIX5_BINARY);
 }
 
 void execProgram() {

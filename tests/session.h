@@ -14,10 +14,11 @@
 std::string runSession(std::string_view input);
 
 // The program under test, as a shell command: the built torix5, or the
-// command in TORIX5_PROGRAM (another face of the same program, such as the
-// node runner of the web edition, "node build-web/torix5.js"). Every test
-// that starts the program starts it through this or execProgram, so that
-// every such test can run against every face.
+// command in TORIX5_PROGRAM (another build or face of the same program, such
+// as the release build's torix5 or the node runner of the web edition,
+// "node build-web/torix5.js"; tests/program_under_test.h). Every test that
+// starts the program starts it through this or execProgram, so that every
+// such test can run against every face.
 std::string programCommand();
 // Replaces the calling process (a forked child, its standard streams in
 // place) with the program under test; the program keeps the child's process

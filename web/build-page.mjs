@@ -37,7 +37,7 @@ fs.mkdirSync(out, { recursive: true });
 const common = {
   bundle: true, minify: true, sourcemap: 'linked', target: ['es2020'], logLevel: 'warning', absWorkingDir: web,
 };
-// What the page needs later (the data-path view) is split into chunks of
+// What the page needs later (the data-path view, the editor) is split into chunks of
 // its own, loaded by import() once the console is up.
 for (const name of fs.readdirSync(out)) if (/^chunk-.*\.js(\.map)?$/.test(name)) fs.rmSync(path.join(out, name));
 await esbuild.build({

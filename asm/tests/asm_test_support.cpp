@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 
+#include "tests/program_under_test.h"
+
 uint64_t assembledWord(std::string_view source, unsigned address) {
     AssemblyResult result = assembleSource(source, "test.asm");
     std::string messages;
@@ -28,7 +30,7 @@ std::string assemblyErrors(std::string_view source) {
 }
 
 ToolRun runTool(const std::string& arguments) {
-    std::string command = std::string(TORIX5_ASM_BINARY) + " " + arguments + " >tool.out 2>tool.err";
+    std::string command = programUnderTest("TORIX5_ASM_PROGRAM", TORIX5_ASM_BINARY) + " " + arguments + " >tool.out 2>tool.err";
     int status = std::system(command.c_str());
     ToolRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/program_under_test.h"
 #include "tests/scratch_dir.h"
 
 namespace {
@@ -38,8 +39,8 @@ Ran shell(const std::string& command) {
     return ran;
 }
 
-const std::string checker = TORIX5_CHECK_BINARY;
-const std::string console = TORIX5_BINARY;
+const std::string checker = programUnderTest("TORIX5_CHECK_PROGRAM", TORIX5_CHECK_BINARY);
+const std::string console = programUnderTest("TORIX5_PROGRAM", TORIX5_BINARY);
 const fs::path sourceDir = TORIX5_SOURCE_DIR;
 
 // R0 := R1 + 5, printed; MM[R3] := R0; halt. Eight steps.

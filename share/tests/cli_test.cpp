@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/program_under_test.h"
 #include "share/share_format.h"
 #include "share/zlib_codec.h"
 #include "tests/scratch_dir.h"
@@ -41,7 +42,7 @@ std::string shellQuoted(const std::string& word) {
 // standard input from `input`.
 ToolRun runShare(const std::vector<std::string>& arguments, const std::string& input = "") {
     writeFile("tool.in", input);
-    std::string command = TORIX5_SHARE_BINARY;
+    std::string command = programUnderTest("TORIX5_SHARE_PROGRAM", TORIX5_SHARE_BINARY);
     for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
     command += " <tool.in >tool.out 2>tool.err";
     int status = std::system(command.c_str());

@@ -33,7 +33,6 @@ import { lintGutter, setDiagnostics } from '@codemirror/lint';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { asmLanguage, asmCompletion, asmHighlighting } from './asm-language.js';
 import { folderName } from './folder.js';
-import './editor.css';
 
 // ---- the bytes of a file as text, and back --------------------------------
 // A file that is valid UTF-8 is edited as such; any other as Latin-1, one
@@ -492,7 +491,15 @@ export function mountEditor({ folder, program, api }) {
     const stoppedAs = (m) => (m.stopped ? `${m.stopped.line} ${m.stopped.message}` : '');
     if (before.cmar !== marks.cmar || stoppedAs(before) !== stoppedAs(marks)
       || before.breaks.size !== marks.breaks.size || [...marks.breaks].some((l) => !before.breaks.has(l))) {
-      view.dispatch({ effects: setMarks.of(marks) });
+      const effects = [setMarks.of(marks)];
+      // A new CMAR line (or the line of an error) is scrolled into sight, as
+      // a debugger follows its program; the focus stays where it is.
+      const shown = marks.stopped ? marks.stopped.line : marks.cmar;
+      const shownBefore = before.stopped ? before.stopped.line : before.cmar;
+      if (shown && shown !== shownBefore && shown <= view.state.doc.lines) {
+        effects.push(EditorView.scrollIntoView(view.state.doc.line(shown).from, { y: 'nearest', yMargin: 40 }));
+      }
+      view.dispatch({ effects });
     }
   }
 

@@ -5,34 +5,48 @@
 // javascript:, vbscript:, file: and data: addresses, images are left out
 // (their text shown instead, so the file makes the browser fetch nothing),
 // and links open in a new tab that does not see this page.
-import MarkdownIt from 'markdown-it';
-
 export const exerciseFile = 'EXERCISE.md';
 
-const markdown = new MarkdownIt({ html: false, linkify: false, typographer: false });
-markdown.disable('image');
-const defaultLinkOpen = markdown.renderer.rules.link_open ||
-  ((tokens, at, options, env, self) => self.renderToken(tokens, at, options));
-markdown.renderer.rules.link_open = (tokens, at, options, env, self) => {
-  tokens[at].attrSet('target', '_blank');
-  tokens[at].attrSet('rel', 'noopener noreferrer');
-  return defaultLinkOpen(tokens, at, options, env, self);
-};
+// markdown-it is a chunk of its own, fetched the first time a workspace
+// holds an exercise, so the page does not wait for it.
+let markdown = null;
+async function markdownRenderer() {
+  if (markdown) return markdown;
+  const { default: MarkdownIt } = await import('markdown-it');
+  const md = new MarkdownIt({ html: false, linkify: false, typographer: false });
+  md.disable('image');
+  const defaultLinkOpen = md.renderer.rules.link_open ||
+    ((tokens, at, options, env, self) => self.renderToken(tokens, at, options));
+  md.renderer.rules.link_open = (tokens, at, options, env, self) => {
+    tokens[at].attrSet('target', '_blank');
+    tokens[at].attrSet('rel', 'noopener noreferrer');
+    return defaultLinkOpen(tokens, at, options, env, self);
+  };
+  markdown = md;
+  return markdown;
+}
 
-export function renderExercise(bytes) {
-  return markdown.render(new TextDecoder().decode(bytes));
+export async function renderExercise(bytes) {
+  return (await markdownRenderer()).render(new TextDecoder().decode(bytes));
 }
 
 export function mountExercisePanel({ folder }) {
   const panel = document.getElementById('exercise-panel');
   const body = document.getElementById('exercise');
   let shown = null;
-  function render() {
+  async function render() {
     const bytes = folder.get(exerciseFile);
     if (bytes === shown) return;
     shown = bytes;
-    panel.hidden = !bytes;
-    body.innerHTML = bytes ? renderExercise(bytes) : '';
+    if (!bytes) {
+      panel.hidden = true;
+      body.innerHTML = '';
+      return;
+    }
+    const html = await renderExercise(bytes);
+    if (shown !== bytes) return;       // another file came meanwhile
+    body.innerHTML = html;
+    panel.hidden = false;
   }
   folder.onChange(({ name }) => { if (name === null || name === exerciseFile) render(); });
   render();

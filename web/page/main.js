@@ -10,13 +10,15 @@
 // exporting mount(page), called below in the order of the page.
 import '@xterm/xterm/css/xterm.css';
 import '../style.css';
+// The workbench's layout and the editor's looks: in page.css, drawn with the
+// page, though the editor's script comes later.
+import './editor.css';
 import { createTerminal } from './terminal.js';
 import { createFolder, fetchStartingFiles } from './folder.js';
 import { createProgram } from './program.js';
 import { mountFilesPanel } from './files-panel.js';
 import { mountPrinterPanel } from './printer-panel.js';
 import { mountChecksPanel } from './checks-panel.js';
-import { mountEditor } from './editor.js';
 import { mountPanes } from './panes.js';
 import { applyKeptSettings, mountSettings } from './settings.js';
 import { mountLineField } from './line-field.js';
@@ -63,8 +65,6 @@ mountFilesPanel(page);
 mountChecksPanel(page);
 mountPrinterPanel(page);
 mountLineField(page);
-page.editor = mountEditor(page);
-api.editor = page.editor;
 mountPanes(page);
 const share = mountSharePanel(page);
 
@@ -76,6 +76,15 @@ folder.onChange(({ origin }) => {
   program.restart(`Workspace \u201C${folder.current().name}\u201D: a new session`);
   folder.loadHistory().then((lines) => terminal.setHistory(lines));
 });
+
+// The editor (CodeMirror and the assembler's language, most of the page's
+// script) is a chunk of its own: it is fetched at once, beside the starting
+// files and the program, and mounted when it has come, so the terminal is
+// drawn and answers without waiting for it.
+import('./editor.js').then(({ mountEditor }) => {
+  page.editor = mountEditor(page);
+  api.editor = page.editor;
+}).catch((e) => notice('The editor could not be loaded: ' + e.message));
 
 // The program starts as soon as the folder is there; the data-path view is
 // drawn in a task of its own after that, so the page answers sooner.

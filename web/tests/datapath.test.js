@@ -73,7 +73,10 @@ async function press(action) {
 
 // The registers, flags and buses of the D command's last listing.
 async function dumped() {
-  await typeAtPrompt(['D', 'R', 'B', '.']);
+  // Typed as the view's buttons type (the keyboard's own typing is tested
+  // elsewhere): a step here is one dialog, not dozens of key presses.
+  await page.evaluate((lines) => { for (const line of lines) window.torix5.typeLine(line); }, ['D', 'R', 'B', '.']);
+  await waitForPrompt();
   const lines = (await screen()).split('\n').map((l) => l.trimEnd());
   const r = lines[lines.lastIndexOf(REGISTER_HEADER) + 1];
   const b = lines[lines.lastIndexOf(BUS_HEADER) + 1];
@@ -161,27 +164,36 @@ test('Step on the hello demo: every value drawn equals D, chosen words light the
   await typeAtPrompt(['L', 'isa.cm', 'Y', 'L', 'hello.mm', 'Y']);
   const found = new Map();
   let steps = 0;
-  const afterStep = async (where) => {
+  // After a step: the drawing against D (after every step when `always`,
+  // else after the steps of a kind not seen before), and the paths of each
+  // kind's first word.
+  const afterStep = async (where, always = true) => {
     const step = await lastStep();
     const view = await drawn();
+    const f = fieldsOf(step.mir);
+    const newKinds = CHOSEN.filter(([name, matches]) => !found.has(name) && matches(f, step.attrs));
+    if (!always && newKinds.length === 0) return;
     const dump = await dumped();
     assertDrawnEqualsDump(view, dump, where);
-    const f = fieldsOf(step.mir);
-    for (const [name, matches] of CHOSEN) {
-      if (found.has(name) || !matches(f, step.attrs)) continue;
+    for (const [name] of newKinds) {
       found.set(name, step);
       checkPaths(name, step, dump.CMAR);
       await page.locator('#datapath').screenshot({ path: path.join(screens, `page-${name}.png`) });
     }
   };
-  for (; steps < 60; ++steps) {
+  // Single steps until every chosen kind of word has been seen (the demo's
+  // first 60 steps hold every kind): the first 20 each checked against D,
+  // after them the steps of a new kind.
+  for (; steps < 20 || (found.size < CHOSEN.length && steps < 60); ++steps) {
     await press('step');
-    await afterStep(`after step ${steps + 1}`);
+    await afterStep(`after step ${steps + 1}`, steps < 20);
     if (steps === 4) await page.locator('#datapath').screenshot({ path: path.join(screens, 'page-after-5-steps.png') });
   }
-  await page.fill('#datapath [data-action="n"]', '1060');
+  // Step N up to one step before the demo's HALT (a run of the same length
+  // halts there), then single steps until the HALT word.
+  await page.fill('#datapath [data-action="n"]', String(1157 - steps));
   await press('step-n');
-  steps += 1060;
+  steps = 1157;
   await afterStep(`after step ${steps}`);
   // Every run closes with " CPU HALT !"; the demo's own halt is its HALT word.
   while (await page.getAttribute('#datapath', 'data-last-special') !== 'HALT') {

@@ -119,9 +119,13 @@ test('a session of every command: same bytes and files as the native program', (
 // look into the machine in-process after a session, or at the native
 // program's own process (signals, pipes, its long runs), are named
 // otherwise; the examples are compared with the native program above.
-const suiteBinary = path.join(root, 'build', 'torix5_tests');
+// The suite is build/torix5_tests, or the build TORIX5_TEST_SUITE names (the
+// test command builds the suite once, in its sanitizer build); a suite named
+// there must exist.
+const suiteBinary = process.env.TORIX5_TEST_SUITE || path.join(root, 'build', 'torix5_tests');
 const transcriptFilter = '*Transcripts.*';
-test('the transcript tests pass with the node runner as the program', { skip: !fs.existsSync(suiteBinary) && 'build/torix5_tests is not built' }, () => {
+test('the transcript tests pass with the node runner as the program', { skip: !process.env.TORIX5_TEST_SUITE && !fs.existsSync(suiteBinary) && 'build/torix5_tests is not built' }, () => {
+  assert.ok(fs.existsSync(suiteBinary), `${suiteBinary} is not built`);
   // The convention finds the guides' transcripts and the in-process sessions.
   const listed = spawnSync(suiteBinary, ['--gtest_list_tests', `--gtest_filter=${transcriptFilter}`], { cwd: root, encoding: 'utf8' });
   const suites = listed.stdout.split('\n').filter((line) => /^\S+\.$/.test(line)).map((line) => line.slice(0, -1));
