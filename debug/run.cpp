@@ -23,7 +23,6 @@ namespace {
 // ---- texts --------------------------------------------------------------
 constexpr const char* cmarPrompt = " CMAR=?";
 constexpr const char* maxStepPrompt = " MAX STEP=?";
-constexpr const char* continueAnswer = "CNT";
 constexpr const char* runNoLimitLine = "\x0B\t\t   MAX STEP is'nt used.\n";
 constexpr const char* runningLine = " Running\n";
 constexpr const char* stepsLine = "                STEPS\r";

@@ -17,6 +17,10 @@ struct RunLimits {
     bool noLimit;
 };
 
+// The answer to " CMAR=?" that keeps CMAR: the run continues where the
+// machine stands.
+constexpr const char* continueAnswer = "CNT";
+
 // The answer to " MAX STEP=?" that means "no limit".
 constexpr int16_t noLimitAnswer = -12345;
 

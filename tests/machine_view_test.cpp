@@ -14,9 +14,12 @@
 #include "console/console_io.h"
 #include "console/hex.h"
 #include "console/initialize.h"
+#include "console/register_table.h"
+#include "debug/run.h"
 #include "machine/engine.h"
 #include "machine/io_devices.h"
 #include "machine/machine_state.h"
+#include "machine/micro_codes.h"
 #include "tests/session.h"
 #include "web/machine_view.h"
 
@@ -165,6 +168,103 @@ TEST_F(MachineViewSessionTest, TellsWhetherAMicroinstructionRan) {
         if (p.output.ends_with(">>")) ranAtPrompt.push_back(p.last.ran);
     }
     EXPECT_EQ(ranAtPrompt, (std::vector<bool>{false, false, false, true, false, false, true}));
+}
+
+// ---- the machine's facts for the drawing ------------------------------------
+
+// The picture's `machine` object: the text from its "{" to its matching "}".
+std::string machineObject(const std::string& json) {
+    const size_t at = json.find("\"machine\":{");
+    if (at == std::string::npos) return "";
+    const size_t start = at + 10;
+    int depth = 0;
+    for (size_t i = start; i < json.size(); ++i) {
+        if (json[i] == '{') ++depth;
+        if (json[i] == '}' && --depth == 0) return json.substr(start, i + 1 - start);
+    }
+    return "";
+}
+
+// The text after `"key":` up to the next ',' or '}'.
+std::string scalarAfter(const std::string& object, const std::string& key) {
+    const size_t at = object.find("\"" + key + "\":");
+    if (at == std::string::npos) return "";
+    const size_t start = at + key.size() + 3;
+    return object.substr(start, object.find_first_of(",}", start) - start);
+}
+
+bool namedIn(const CodeName* names, unsigned count, std::string_view name) {
+    for (unsigned code = 0; code < count; ++code) {
+        if (names[code].name != nullptr && names[code].name == name) return true;
+    }
+    return false;
+}
+
+// The fields and the stack depth are the machine's; the rows beside the
+// buses are the registers of D's register line that an LSRC operand names,
+// in the order of the LSRC codes, each connected to RBUS and SBUS as the
+// RSRC and SDST operands name it. (The picture works the rows out from the
+// engine's bus places; this reads the assembler's names.)
+TEST_F(MachineViewSessionTest, MachineObjectHoldsTheMachinesTables) {
+    const std::string object = machineObject(machineViewJson());
+    ASSERT_FALSE(object.empty());
+
+    std::string fields = "\"fields\":[";
+    for (int i = 0; i < fieldCount; ++i) fields += std::string(i ? "," : "") + "\"" + fieldLayouts[i].name + "\"";
+    EXPECT_NE(object.find(fields + "]"), std::string::npos) << object;
+    EXPECT_EQ(scalarAfter(object, "cmarStackDepth"), std::to_string(cmarStackLimit));
+
+    std::string rows = "\"registers\":[";
+    int rowCount = 0;
+    for (const CodeName& code : lsrcNames) {
+        bool onRegisterLine = false;
+        for (const RegisterEntry& e : registerTable) {
+            onRegisterLine |= e.line == ListingLine::Registers && code.name != nullptr && e.name == code.name;
+        }
+        if (!onRegisterLine) continue;
+        const std::string_view name = code.name;
+        const auto flag = [](bool b) { return b ? "true" : "false"; };
+        rows += std::string(rowCount++ ? "," : "") + "{\"name\":\"" + std::string(name) + "\",\"lbus\":true,\"rbus\":" +
+                flag(namedIn(rsrcNames, std::size(rsrcNames), name)) + ",\"sbus\":" +
+                flag(namedIn(sdstNames, std::size(sdstNames), name)) + "}";
+    }
+    EXPECT_GT(rowCount, 8);   // R0-R7 and more
+    EXPECT_NE(object.find(rows + "]"), std::string::npos) << object << "\n" << rows;
+}
+
+// The R dialog answers the picture gives are the console's: its continue
+// answer keeps CMAR, its no-limit count runs with no limit, and its largest
+// limit is the largest count " MAX STEP=?" takes as a limit (one more wraps
+// to a negative count, which runs no step).
+TEST_F(MachineViewSessionTest, MachineObjectsRunAnswersAreTheConsoles) {
+    const std::string object = machineObject(machineViewJson());
+    const std::string continueAnswer = scalarAfter(object, "continue");
+    ASSERT_GE(continueAnswer.size(), 2u);
+    const std::string keep = continueAnswer.substr(1, continueAnswer.size() - 2);   // unquoted
+    const std::string noLimit = scalarAfter(object, "noLimit");
+    ASSERT_FALSE(noLimit.empty());
+    const std::string largest = scalarAfter(object, "largestLimit");
+    ASSERT_FALSE(largest.empty());
+    EXPECT_EQ(std::to_string(decimalModulo16(largest)), largest);
+    EXPECT_LT(decimalModulo16(std::to_string(std::stol(largest) + 1)), 0);
+
+    runStepBudget = 200;   // a run with no limit ends all the same
+    const std::vector<Picture> taken =
+        picturesOfSession("R\n005\n0\nR\n" + keep + "\n0\nR\n" + keep + "\n" + noLimit + "\nE\n");
+    runStepBudget = UINT64_MAX;
+    std::vector<std::string> cmarAtLimit;
+    for (const Picture& p : taken) {
+        if (!p.output.ends_with(" MAX STEP=?")) continue;
+        const size_t at = p.json.find("\"CMAR\":\"");
+        cmarAtLimit.push_back(at == std::string::npos ? "" : p.json.substr(at + 8, 3));
+    }
+    EXPECT_EQ(cmarAtLimit, (std::vector<std::string>{"005", "005", "005"})) << "the continue answer keeps CMAR";
+    ASSERT_FALSE(taken.empty());
+    const std::string& out = taken.back().output;
+    const size_t noLimitAt = out.rfind(" MAX STEP=?");
+    ASSERT_NE(noLimitAt, std::string::npos);
+    EXPECT_NE(out.find("MAX STEP is'nt used.", noLimitAt), std::string::npos) << out.substr(noLimitAt);
+    EXPECT_EQ(out.find("MAX STEP is'nt used."), out.rfind("MAX STEP is'nt used.")) << "only the no-limit run";
 }
 
 // ---- main memory and IR in the loaded microprogram's instructions ----------

@@ -57,13 +57,14 @@ function valueBox(parent, x, y, w, h, name, options = {}) {
 
 // ---- the drawing -------------------------------------------------------------
 
-const FIELD_NAMES = ['LSRC', 'RSRC', 'ALUF', 'SHFT', 'SDST', 'MEMC', 'SEQ', 'COND', 'SPEC', 'ADRS'];
-const REGISTER_ROWS = ['R0', 'R1', 'R2', 'R3', 'R4', 'R5', 'R6', 'R7', 'PC', 'IR', 'FSR'];
+// The machine's fields, registers, CMAR stack depth and R dialog answers
+// are not written here: each picture carries them in its `machine` object
+// (the machine's own tables), and the drawing is made from the first one.
 const CHOICES = [
   ['next', 'CMAR+1'], ['target', 'ADRS'], ['return', 'stack'], ['dispatch', 'IR'], ['restart', '0'], ['stay', 'stay'],
 ];
 
-function drawDataPath(root) {
+function drawDataPath(root, layout) {
   const view = { values: new Map(), fields: new Map(), stackSlots: [], texts: {} };
   const picture = svg(root, 'svg', {
     viewBox: '0 0 1180 700', class: 'dp-svg', role: 'img', 'aria-label': 'TORIX-5 data path',
@@ -83,7 +84,7 @@ function drawDataPath(root) {
   const stack = svg(units, 'g', { class: 'dp-unit', 'data-unit': 'cmarStack', 'data-path': 'seq:stack' });
   svg(stack, 'rect', { x: 20, y: 30, width: 110, height: 214, rx: 3, class: 'dp-box dp-lit-box', 'data-path': 'seq:stack' });
   svg(stack, 'text', { x: 26, y: 46, class: 'dp-label' }, 'CMAR STACK');
-  for (let level = 0; level < 8; ++level) {
+  for (let level = 0; level < layout.cmarStackDepth; ++level) {
     const y = 220 - level * 22;
     svg(stack, 'rect', { x: 44, y, width: 80, height: 20, class: 'dp-slot' });
     svg(stack, 'text', { x: 28, y: y + 14, class: 'dp-small' }, String(level));
@@ -120,7 +121,7 @@ function drawDataPath(root) {
   const mir = svg(units, 'g', { class: 'dp-unit', 'data-unit': 'MIR' });
   svg(mir, 'text', { x: 20, y: 296, class: 'dp-label' }, 'MIR');
   view.texts.mirWord = svg(mir, 'text', { x: 56, y: 296, class: 'dp-value', 'data-reg': 'MIR', 'data-value': '' }, '');
-  FIELD_NAMES.forEach((name, i) => {
+  layout.fields.forEach((name, i) => {
     const x = 20 + i * 52;
     const cell = svg(mir, 'g', { 'data-field': name, 'data-code': '' });
     svg(cell, 'rect', { x, y: 302, width: 52, height: 58, class: 'dp-field' });
@@ -161,16 +162,24 @@ function drawDataPath(root) {
   const LBUS_X = 760;
   const RBUS_X = 840;
   const SBUS_X = 580;
-  REGISTER_ROWS.forEach((name, i) => {
+  const rowY = new Map();
+  layout.registers.forEach(({ name, lbus, rbus, sbus }, i) => {
     const y = 30 + i * 28;
+    rowY.set(name, y);
     keep(name, valueBox(units, 600, y, 100, 24, name));
-    wire(wires, [[700, y + 8], [LBUS_X, y + 8]], [`lbus:${name}`], { arrow: true });
-    if (i < 8) wire(wires, [[700, y + 17], [RBUS_X, y + 17]], [`rbus:${name}`], { arrow: true });
-    if (i < 9) wire(wires, [[SBUS_X, y + 12], [600, y + 12]], [`sbus:${name}`], { arrow: true });
+    if (lbus) wire(wires, [[700, y + 8], [LBUS_X, y + 8]], [`lbus:${name}`], { arrow: true });
+    if (rbus) wire(wires, [[700, y + 17], [RBUS_X, y + 17]], [`rbus:${name}`], { arrow: true });
+    if (sbus) wire(wires, [[SBUS_X, y + 12], [600, y + 12]], [`sbus:${name}`], { arrow: true });
   });
-  // IR := LBUS (SPEC 4) and FSR := flags (SPEC 1).
-  wire(wires, [[LBUS_X, 30 + 9 * 28 + 18], [712, 30 + 9 * 28 + 18], [700, 30 + 9 * 28 + 18]], ['spec:LDIR'], { arrow: true });
-  wire(wires, [[960, 482], [1000, 482], [1000, 376], [712, 376], [712, 30 + 10 * 28 + 20], [700, 30 + 10 * 28 + 20]], ['spec:LDFSR'], { arrow: true });
+  // IR := LBUS (SPEC 4) and FSR := flags (SPEC 1), into their rows.
+  if (rowY.has('IR')) {
+    const y = rowY.get('IR') + 18;
+    wire(wires, [[LBUS_X, y], [712, y], [700, y]], ['spec:LDIR'], { arrow: true });
+  }
+  if (rowY.has('FSR')) {
+    const y = rowY.get('FSR') + 20;
+    wire(wires, [[960, 482], [1000, 482], [1000, 376], [712, 376], [712, y], [700, y]], ['spec:LDFSR'], { arrow: true });
+  }
 
   // Zero sources at the top of LBUS and RBUS.
   for (const [x, id] of [[LBUS_X, 'lbus:0'], [RBUS_X, 'rbus:0']]) {
@@ -333,30 +342,35 @@ function fillMM(table, windowed, marker) {
 // ---- controls -------------------------------------------------------------------
 
 // Each button types console lines, as the operator would at the ">>" prompt:
-// the R dialog continues where the machine stands ("CNT") with a step limit,
-// or with no limit (-12345). They type only at the prompt: while a run or
-// another dialog goes on they are disabled (when the console tells, through
-// atPrompt and 'torix5-state' events on window).
-function drawControls(root, console_) {
+// the R dialog continues where the machine stands with a step limit, or with
+// no limit. The answers that say so are the console's, from the pictures'
+// `machine` object (`layout()`, null before the first picture: the buttons
+// wait for it). They type only at the prompt: while a run or another dialog
+// goes on they are disabled (when the console tells, through atPrompt and
+// 'torix5-state' events on window).
+function drawControls(root, console_, layout) {
   const bar = html(root, 'div', { class: 'dp-controls' });
   const step = html(bar, 'button', { type: 'button', 'data-action': 'step' }, 'Step');
   const stepN = html(bar, 'button', { type: 'button', 'data-action': 'step-n' }, 'Step N');
-  const count = html(bar, 'input', { type: 'number', min: '1', max: '32767', value: '10', 'aria-label': 'N', 'data-action': 'n' });
+  const count = html(bar, 'input', { type: 'number', min: '1', value: '10', 'aria-label': 'N', 'data-action': 'n' });
   const run = html(bar, 'button', { type: 'button', 'data-action': 'run' }, 'Run');
   const stop = html(bar, 'button', { type: 'button', 'data-action': 'stop' }, 'Stop');
   const note = html(bar, 'span', { class: 'dp-note' }, 'Buttons type R dialogs at the >> prompt.');
-  const atPrompt = () => typeof console_().atPrompt !== 'function' || console_().atPrompt();
-  const type = (...lines) => {
+  const atPrompt = () => layout() !== null &&
+    (typeof console_().atPrompt !== 'function' || console_().atPrompt());
+  // The R dialog that continues with the step limit `limit`.
+  const runFor = (limit) => {
     if (!atPrompt()) return;
-    for (const line of lines) console_().typeLine(line);
+    for (const line of ['R', layout().run.continue, String(limit)]) console_().typeLine(line);
   };
-  step.addEventListener('click', () => type('R', 'CNT', '1'));
+  step.addEventListener('click', () => runFor(1));
   stepN.addEventListener('click', () => {
-    const n = Math.max(1, Math.min(32767, Math.trunc(Number(count.value)) || 1));
+    if (!atPrompt()) return;
+    const n = Math.max(1, Math.min(layout().run.largestLimit, Math.trunc(Number(count.value)) || 1));
     count.value = String(n);
-    type('R', 'CNT', String(n));
+    runFor(n);
   });
-  run.addEventListener('click', () => type('R', 'CNT', '-12345'));
+  run.addEventListener('click', () => runFor(layout().run.noLimit));
   stop.addEventListener('click', () => console_().stop());
   const typing = [step, stepN, run];
   const guard = () => {
@@ -365,7 +379,9 @@ function drawControls(root, console_) {
     bar.setAttribute('data-at-prompt', ready ? '1' : '0');
   };
   guard();
-  return { note, guard };
+  // The largest limit, once the first picture tells it.
+  const known = () => count.setAttribute('max', String(layout().run.largestLimit));
+  return { note, guard, known };
 }
 
 // ---- updating -------------------------------------------------------------------
@@ -424,11 +440,13 @@ export function mountDataPathView(section, options = {}) {
   section.classList.add('dp-view');
   section.replaceChildren();
   const consoleApi = () => options.console ?? window.torix5;
-  const controls = drawControls(section, consoleApi);
+  let layout = null;     // the first picture's `machine` object: what the drawing is made from
+  const controls = drawControls(section, consoleApi, () => layout);
   // The last step in words, for those who cannot see the drawing: a screen
   // reader reads it when it changes.
   const summary = html(section, 'p', { class: 'dp-step-summary', 'aria-live': 'polite', 'data-summary': '' });
-  const view = drawDataPath(html(section, 'div', { class: 'dp-figure' }));
+  const figure = html(section, 'div', { class: 'dp-figure' });
+  let view = null;       // the drawing, made when the first picture arrives
   const memories = drawMemories(section);
   let previous = null;   // the values of the last picture
   let changed = new Set();
@@ -436,6 +454,12 @@ export function mountDataPathView(section, options = {}) {
   let sourceOf = null;   // the label and source line of a CM word (setSourceOf)
 
   function update(snapshot) {
+    if (view === null) {
+      layout = snapshot.machine;
+      view = drawDataPath(figure, layout);
+      controls.known();
+      controls.guard();
+    }
     const values = valuesOf(snapshot);
     // A value is marked while it differs from the picture before the last
     // one that changed anything, so the marks of a step stay through the

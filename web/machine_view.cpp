@@ -1,7 +1,9 @@
 #include "web/machine_view.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "console/hex.h"
 #include "console/register_table.h"
 #include "debug/break_points.h"
+#include "debug/run.h"
 #include "debug/trace.h"
 #include "machine/io_devices.h"
 #include "machine/ir_fields.h"
@@ -405,6 +408,64 @@ void mmWindowJson(Json& j, std::string_view name, unsigned center, const Program
     close(j, '}');
 }
 
+// Whether `name` is a register of D's register line.
+bool onRegisterLine(const std::string& name) {
+    for (const RegisterEntry& e : registerTable) {
+        if (e.line == ListingLine::Registers && e.name == name) return true;
+    }
+    return false;
+}
+
+// Whether some code of a bus field puts the word at `name`'s place on its
+// bus (or, for SDST, takes SBUS into it), by the engine's own places.
+template <typename PlaceOf>
+bool someCodeReaches(FieldId f, PlaceOf placeOfCode, const std::string& name) {
+    for (unsigned code = 0; code <= fieldMaxCode(f); ++code) {
+        if (codeDefined(f, code) && placeName(placeOfCode(code)) == name) return true;
+    }
+    return false;
+}
+
+// What the view draws and types that does not change while the program
+// runs: the fields of MIR in their order, the registers beside the buses
+// (every register of D's register line that an LSRC code puts on LBUS, in
+// the order of those codes) with the buses they connect to, the depth of the
+// CMAR stack, and the R dialog's answers that continue where the machine
+// stands, that set no step limit, and the largest step limit.
+std::string machineLayoutJson() {
+    Json j;
+    open(j, '{');
+    key(j, "fields");
+    open(j, '[');
+    for (const FieldLayout& layout : fieldLayouts) value(j, layout.name);
+    close(j, ']');
+    key(j, "registers");
+    open(j, '[');
+    std::vector<std::string> rows;
+    for (unsigned code = 0; code <= fieldMaxCode(FieldId::LSRC); ++code) {
+        const std::string name = placeName(lbusPlaceOf(code));
+        if (!codeDefined(FieldId::LSRC, code) || !onRegisterLine(name)) continue;
+        if (std::find(rows.begin(), rows.end(), name) != rows.end()) continue;
+        rows.push_back(name);
+        open(j, '{');
+        field(j, "name", name);
+        booleanField(j, "lbus", true);
+        booleanField(j, "rbus", someCodeReaches(FieldId::RSRC, rbusPlaceOf, name));
+        booleanField(j, "sbus", someCodeReaches(FieldId::SDST, sbusPlaceOf, name));
+        close(j, '}');
+    }
+    close(j, ']');
+    numberField(j, "cmarStackDepth", cmarStackLimit);
+    key(j, "run");
+    open(j, '{');
+    field(j, "continue", continueAnswer);
+    numberField(j, "noLimit", noLimitAnswer);
+    numberField(j, "largestLimit", std::numeric_limits<decltype(RunLimits::maxSteps)>::max());
+    close(j, '}');
+    close(j, '}');
+    return j.text;
+}
+
 }  // namespace
 
 StepPaths describeLastStep() {
@@ -552,6 +613,10 @@ std::string machineViewJson() {
     mmWindowJson(j, "aroundMAR", m.MAR, program);
     mmWindowJson(j, "aroundPC", m.PC, program);
     close(j, '}');
+
+    static const std::string layout = machineLayoutJson();
+    key(j, "machine");
+    raw(j, layout);
 
     close(j, '}');
     return j.text;
