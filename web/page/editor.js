@@ -491,15 +491,7 @@ export function mountEditor({ folder, program, api }) {
     const stoppedAs = (m) => (m.stopped ? `${m.stopped.line} ${m.stopped.message}` : '');
     if (before.cmar !== marks.cmar || stoppedAs(before) !== stoppedAs(marks)
       || before.breaks.size !== marks.breaks.size || [...marks.breaks].some((l) => !before.breaks.has(l))) {
-      const effects = [setMarks.of(marks)];
-      // A new CMAR line (or the line of an error) is scrolled into sight, as
-      // a debugger follows its program; the focus stays where it is.
-      const shown = marks.stopped ? marks.stopped.line : marks.cmar;
-      const shownBefore = before.stopped ? before.stopped.line : before.cmar;
-      if (shown && shown !== shownBefore && shown <= view.state.doc.lines) {
-        effects.push(EditorView.scrollIntoView(view.state.doc.line(shown).from, { y: 'nearest', yMargin: 40 }));
-      }
-      view.dispatch({ effects });
+      view.dispatch({ effects: setMarks.of(marks) });
     }
   }
 

@@ -15,23 +15,18 @@ const site = path.join(root, 'build-web');
 const examples = path.join(root, 'examples');
 const nativeAsm = path.join(root, 'build', 'torix5-asm');
 
+let opened;
 let server;
-let browser;
 let page;
 let pageErrors = [];
 
 before(async () => {
-  server = await harness.serve(site);
-  browser = await harness.launch({ viewport: { width: 1366, height: 768 } });
-  ({ pageErrors } = browser);
-  page = await browser.firstPage();
-  await page.goto(server.url);
-  await page.waitForFunction(() => window.torix5 && window.torix5.atPrompt(), null, { timeout: 60000 });
+  opened = await harness.openAtPrompt(site, { viewport: { width: 1366, height: 768 } });
+  ({ server, page, pageErrors } = opened);
 });
 
 after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
+  if (opened) await opened.close();
 });
 
 // Runs the native torix5-asm in a scratch folder holding `files` (names may
@@ -242,17 +237,6 @@ async function lineMarks(n) {
   }, n);
 }
 const lineOf = (text, part) => text.split('\n').findIndex((line) => line.includes(part)) + 1;
-// Whether line `n` is in the editor's sight now (without scrolling to it).
-const lineInSight = (n) => page.evaluate((line) => {
-  const view = window.torix5.editor.view();
-  const box = view.scrollDOM.getBoundingClientRect();
-  const coords = view.coordsAtPos(view.state.doc.line(line).from);
-  return Boolean(coords) && coords.top >= box.top && coords.bottom <= box.bottom;
-}, n);
-const scrollEditorTo = (where) => page.evaluate((w) => {
-  const scroller = window.torix5.editor.view().scrollDOM;
-  scroller.scrollTop = w === 'end' ? scroller.scrollHeight : 0;
-}, where);
 
 test('the editor highlights the language from the assembler\'s words, and marks unsaved changes', async () => {
   await page.selectOption('#editor-open', 'isa.asm');
@@ -359,24 +343,13 @@ test('Assemble and load types L at >>; the hello demo runs to its HALT; a gutter
   const { cmar, cmarAddress } = await editor('marks');
   assert.strictEqual(cmar, listed.get(parseInt(cmarAddress, 16)), `CMAR ${cmarAddress}`);
 
-  // The editor scrolled to its end, away from the fetch's line.
-  const fetchLine = lineOf(good, 'fetch:');
-  await scrollEditorTo('end');
-  assert.strictEqual(await lineInSight(fetchLine), false, 'the fetch line is out of sight before the run');
   await typeLines(['L', 'hello.mm', 'Y', 'R', '0', '5000']);
   await waitForScreen(' CPU HALT !');
   assert.match(await screen(), /1158 STEPS USED/);
   await page.waitForFunction(() => document.getElementById('printer').textContent.includes('HELLO FROM THE TORIX-5!'));
-  // After the halt CMAR is 002, the fetch: the editor marks its line and
-  // brings it into sight.
+  // After the halt CMAR is 002, the fetch: the editor marks its line.
+  const fetchLine = lineOf(good, 'fetch:');
   await page.waitForFunction((line) => window.torix5.editor.marks().cmar === line, fetchLine);
-  await page.waitForFunction((line) => {
-    const view = window.torix5.editor.view();
-    const box = view.scrollDOM.getBoundingClientRect();
-    const coords = view.coordsAtPos(view.state.doc.line(line).from);
-    return coords && coords.top >= box.top && coords.bottom <= box.bottom;
-  }, fetchLine, { timeout: 5000 });
-  assert.strictEqual(await lineInSight(fetchLine), true, 'the CMAR line is in sight');
 
   // A click in the gutter of the fetch's line sets a break point there by
   // typing the B dialog; the run stops at it, and the editor marks the line.
