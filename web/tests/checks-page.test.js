@@ -59,25 +59,20 @@ const added = [
   ['broken.asm', Buffer.from('this is no microinstruction\n')],
 ];
 
+let opened;
 let server;
-let browser;
 let page;
 let pageErrors = [];
 let scratch;
 
 before(async () => {
   scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'torix5-checks-page-'));
-  server = await harness.serve(site);
-  browser = await harness.launch({ viewport: { width: 1366, height: 768 } });
-  ({ pageErrors } = browser);
-  page = await browser.firstPage();
-  await page.goto(server.url);
-  await page.waitForFunction(() => window.torix5 && window.torix5.atPrompt(), null, { timeout: 60000 });
+  opened = await harness.openAtPrompt(site, { viewport: { width: 1366, height: 768 } });
+  ({ server, page, pageErrors } = opened);
 });
 
 after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
+  if (opened) await opened.close();
   if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
 });
 

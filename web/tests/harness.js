@@ -89,4 +89,22 @@ function launchBrowser() {
   return chromium.launch({ executablePath: browserPath, headless: true, args: chromiumArgs });
 }
 
-module.exports = { serve, launch, launchBrowser, browserPath };
+// The usual start of a page test: the site served, chromium launched with
+// `options`, its first page at the site and the console at ">>". close()
+// ends both.
+async function openAtPrompt(site, options = {}) {
+  const server = await serve(site);
+  const browser = await launch(options);
+  const page = await browser.firstPage();
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.torix5 && window.torix5.atPrompt(), null, { timeout: 60000 });
+  return {
+    server, browser, page, pageErrors: browser.pageErrors,
+    async close() {
+      await browser.close();
+      server.close();
+    },
+  };
+}
+
+module.exports = { serve, launch, launchBrowser, openAtPrompt, browserPath };
