@@ -208,14 +208,17 @@ for (const link of brokenLinks) console.warn(`build-page: a link leads outside t
 
 // ---- the service worker ----------------------------------------------------------
 // Its list: every file of the folder the page or the manuals may ask for
-// (not the source maps, nor the node runner); its version: their contents,
-// so any change of the build makes a new worker.
+// (not the source maps, nor the node programs, which the page never loads:
+// 1.8 MB that a first visit would fetch for nothing); its version: their
+// contents, so any change of the build makes a new worker.
+const nodePrograms = new Set(['torix5.js', 'torix5-asm.js', 'torix5-check.js']);
 const files = [];
 (function walk(dir) {
   for (const entry of fs.readdirSync(path.join(out, dir), { withFileTypes: true })) {
     const name = dir ? `${dir}/${entry.name}` : entry.name;
-    if (entry.isDirectory()) walk(name);
-    else if (!name.endsWith('.map') && name !== 'torix5.js' && name !== 'sw.js') files.push(name);
+    // (screens/ holds the page tests' screenshots, no part of the page.)
+    if (entry.isDirectory()) { if (name !== 'screens') walk(name); }
+    else if (!name.endsWith('.map') && !nodePrograms.has(name) && name !== 'sw.js') files.push(name);
   }
 })('');
 files.sort();

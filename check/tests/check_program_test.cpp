@@ -350,7 +350,12 @@ TEST_F(CheckProgram, MutationReportByLineAndField) {
     // R0 := R1 + 1, then halt; a word behind the halt that nothing runs.
     writeFile("m.asm", "; m.asm\n        L=R1 R=#1 ADD S=R0\n        HALT\n        L=R2 S=R3\n");
     writeFile("m.check", "load m.asm\ncheck adds one\n  set R1=0004\n  run\n  expect R0=0005\n  expect end halt\n");
-    const Ran ran = shell(checker + " --jobs 2 --mutants m.asm m.check");
+    // The source halts after 2 steps: a budget of 2000 tells a mutant that
+    // never ends as surely as the default million, and the report is the same,
+    // in a fraction of the time (most under the sanitizers, where the default
+    // took a minute).
+    const std::string mutants = checker + " --jobs 2 --budget 2000 --mutants m.asm ";
+    const Ran ran = shell(mutants + "m.check");
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, "");
     EXPECT_EQ(ran.out.substr(0, ran.out.find("\n\n") + 2),
@@ -377,8 +382,8 @@ TEST_F(CheckProgram, MutationReportByLineAndField) {
     // the checks ran in (the fastest first, by their times): the check files
     // in either order give the same report below its first line.
     writeFile("n.check", "load m.asm\ncheck wraps\n  set R1=FFFF\n  run\n  expect end halt\n");
-    const Ran mn = shell(checker + " --jobs 2 --mutants m.asm m.check n.check");
-    const Ran nm = shell(checker + " --jobs 2 --mutants m.asm n.check m.check");
+    const Ran mn = shell(mutants + "m.check n.check");
+    const Ran nm = shell(mutants + "n.check m.check");
     ASSERT_EQ(mn.status, 1) << mn.err;
     ASSERT_EQ(nm.status, 1) << nm.err;
     EXPECT_EQ(mn.out.substr(mn.out.find('\n')), nm.out.substr(nm.out.find('\n')));

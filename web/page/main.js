@@ -58,44 +58,68 @@ const api = {
 window.torix5 = api;
 
 const page = { folder, program, terminal, api };
-mountSettings(page);
-mountExercisePanel(page);
-mountWorkspacesPanel(page);
-mountFilesPanel(page);
-mountChecksPanel(page);
-mountPrinterPanel(page);
-mountLineField(page);
-mountPanes(page);
-const share = mountSharePanel(page);
 
-// Another workspace: a new session on its files, with its own history of
-// typed lines.
-let started = false;
-folder.onChange(({ origin }) => {
-  if (origin !== 'load' || !started) return;
-  program.restart(`Workspace \u201C${folder.current().name}\u201D: a new session`);
-  folder.loadHistory().then((lines) => terminal.setHistory(lines));
-});
+// The page is put together in several tasks instead of one, so that no
+// single one keeps the browser from answering for long: the terminal above
+// (what a student sees first and types at), then the panels, then the
+// program. A task of its own is one started by a timer.
+const nextTask = () => new Promise((resolve) => { setTimeout(resolve, 0); });
 
 // The editor (CodeMirror and the assembler's language, most of the page's
-// script) is a chunk of its own: it is fetched at once, beside the starting
-// files and the program, and mounted when it has come, so the terminal is
-// drawn and answers without waiting for it.
-import('./editor.js').then(({ mountEditor }) => {
-  page.editor = mountEditor(page);
-  api.editor = page.editor;
-}).catch((e) => notice('The editor could not be loaded: ' + e.message));
-
-// The program starts as soon as the folder is there; the data-path view is
-// drawn in a task of its own after that, so the page answers sooner.
-(async () => {
-  let starting = [];
-  try {
-    starting = await fetchStartingFiles();
-  } catch (e) {
-    notice('The starting files could not be fetched: ' + e.message);
+// script) is a chunk of its own, mounted when it has come, so the terminal
+// is drawn and answers without waiting for it. Each of CodeMirror's
+// packages builds its style sheets when it is first run, tens of
+// milliseconds in all: they are run one package to a task, before the
+// editor's own module, which then finds them ready.
+async function loadEditor() {
+  for (const load of [
+    () => import('@codemirror/view'),
+    () => import('@codemirror/language'),
+    () => import('@codemirror/autocomplete'),
+    () => import('@codemirror/lint'),
+    () => import('@codemirror/search'),
+  ]) {
+    await load();
+    await nextTask();
   }
-  await folder.load(starting);
+  return import('./editor.js');
+}
+
+(async () => {
+  // The starting files are fetched at once, beside the panels' tasks.
+  const starting = fetchStartingFiles().catch((e) => {
+    notice('The starting files could not be fetched: ' + e.message);
+    return [];
+  });
+  await nextTask();
+  mountSettings(page);
+  mountExercisePanel(page);
+  mountWorkspacesPanel(page);
+  mountFilesPanel(page);
+  mountChecksPanel(page);
+  await nextTask();
+  mountPrinterPanel(page);
+  mountLineField(page);
+  mountPanes(page);
+  const share = mountSharePanel(page);
+
+  // Another workspace: a new session on its files, with its own history of
+  // typed lines.
+  let started = false;
+  folder.onChange(({ origin }) => {
+    if (origin !== 'load' || !started) return;
+    program.restart(`Workspace \u201C${folder.current().name}\u201D: a new session`);
+    folder.loadHistory().then((lines) => terminal.setHistory(lines));
+  });
+
+  loadEditor().then(({ mountEditor }) => {
+    page.editor = mountEditor(page);
+    api.editor = page.editor;
+  }).catch((e) => notice('The editor could not be loaded: ' + e.message));
+
+  // The program starts as soon as the folder is there; the data-path view
+  // is drawn in a task of its own after that.
+  await folder.load(await starting);
   terminal.setHistory(await folder.loadHistory());
   program.start();
   started = true;
