@@ -216,7 +216,8 @@ const files = [];
 (function walk(dir) {
   for (const entry of fs.readdirSync(path.join(out, dir), { withFileTypes: true })) {
     const name = dir ? `${dir}/${entry.name}` : entry.name;
-    if (entry.isDirectory()) walk(name);
+    // (screens/ holds the page tests' screenshots, no part of the page.)
+    if (entry.isDirectory()) { if (name !== 'screens') walk(name); }
     else if (!name.endsWith('.map') && !nodePrograms.has(name) && name !== 'sw.js') files.push(name);
   }
 })('');
