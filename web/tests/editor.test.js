@@ -408,12 +408,19 @@ test('a source edited since its assembly says so and marks no line until it is a
   await typeLines(['R', 'CNT', '1']);
   assert.strictEqual((await editor('marks')).cmar, 0);
   assert.match(await editor('status'), /edited since its last assembly/);
-  // Assembled and loaded: followed again.
-  await clickAssemble('#editor-assemble-load');
+  // Assembled and loaded: followed again. (The page types the L dialog
+  // after the assembly: the run is typed once the load is on the screen.)
+  const loaded = '   LOAD FILE=isa.cm\n   OK ?(Y/N):Y\n LOADED TO CM\n>>';
+  const assembleAndLoad = async () => {
+    const loads = count(await screen(), loaded);
+    await clickAssemble('#editor-assemble-load');
+    await waitForScreen(loaded, loads + 1);
+  };
+  await assembleAndLoad();
   await typeLines(['R', '0', '1']);
   await page.waitForFunction((line) => window.torix5.editor.marks().cmar === line, lineOf(good, 'reset:') + 1);
   await editor('setText', good);
-  await clickAssemble('#editor-assemble-load');
+  await assembleAndLoad();
   await typeLines(['R', '0', '1']);
   await page.waitForFunction((line) => window.torix5.editor.marks().cmar === line, lineOf(good, 'reset:') + 1);
 });
