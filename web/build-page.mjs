@@ -209,7 +209,7 @@ for (const link of brokenLinks) console.warn(`build-page: a link leads outside t
 // ---- the service worker ----------------------------------------------------------
 // Its list: every file of the folder the page or the manuals may ask for
 // (not the source maps, nor the node programs, which the page never loads:
-// 1.8 MB that a first visit would fetch for nothing); its version: their
+// 1.3 MB that a first visit would fetch for nothing); its version: their
 // contents, so any change of the build makes a new worker.
 const nodePrograms = new Set(['torix5.js', 'torix5-asm.js', 'torix5-check.js']);
 const files = [];
