@@ -22,6 +22,10 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const webDir = path.resolve(here, '..');
 const sourceDir = path.resolve(webDir, '..');
 const buildDir = path.resolve(process.env.TORIX5_BUILD_DIR ?? path.join(sourceDir, 'build'));
+// The recorder of the pictures: the build's, or TORIX5_VIEW_RECORDER (the
+// test command takes the sanitizer build's, and the release build has no
+// need to build one).
+const recorder = path.resolve(process.env.TORIX5_VIEW_RECORDER ?? path.join(buildDir, 'torix5-view-record'));
 const screens = path.join(buildDir, 'datapath-screens');
 
 const REGISTER_HEADER = 'CMAR MAR  C   PC   IR  ZNCOCT FSR  R0   R1   R2   R3   R4   R5   R6   R7  ';
@@ -56,7 +60,7 @@ let browser;
 
 function record(name, session) {
   fs.writeFileSync(path.join(workDir, `${name}.txt`), session);
-  execFileSync(path.join(buildDir, 'torix5-view-record'), [`${name}.txt`, `${name}.json`], { cwd: workDir });
+  execFileSync(recorder, [`${name}.txt`, `${name}.json`], { cwd: workDir });
   const pictures = JSON.parse(fs.readFileSync(path.join(workDir, `${name}.json`), 'utf8'));
   // The recorded session is a plain console session: the native program
   // gives the same bytes for it.
