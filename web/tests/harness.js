@@ -14,7 +14,7 @@ const browserPath = process.env.TORIX5_CHROMIUM || '/usr/bin/chromium';
 // Headless chromium still builds the browser's own window furniture: every
 // new window (each context) loads the address bar's drop-down, two WebUI
 // pages of its own renderer, which a test never shows. Turned off, a launch
-// and its first page take about a third less processor time.
+// and its first page take a quarter to a third less processor time.
 const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
   '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,PreloadTopChromeWebUI'];
