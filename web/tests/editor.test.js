@@ -203,6 +203,15 @@ async function clickAssemble(id = '#editor-assemble') {
   await page.click(id);
   await page.waitForFunction((n) => window.torix5.editor.assemblies() > n, before, { timeout: 60000 });
 }
+// Clicks Assemble and load and waits until the page's L dialog has loaded
+// `name` and the prompt is back: a line typed before then would go to the
+// dialog, or run before the load.
+async function assembleAndLoad(name) {
+  const loaded = `   LOAD FILE=${name}\n   OK ?(Y/N):Y\n LOADED TO CM\n>>`;
+  const loads = count(await screen(), loaded);
+  await clickAssemble('#editor-assemble-load');
+  await waitForScreen(loaded, loads + 1);
+}
 // Scrolls line `n` of the open file to the middle of the editor (only the
 // lines in sight are drawn) and waits until it is drawn.
 async function showLine(n) {
@@ -408,19 +417,12 @@ test('a source edited since its assembly says so and marks no line until it is a
   await typeLines(['R', 'CNT', '1']);
   assert.strictEqual((await editor('marks')).cmar, 0);
   assert.match(await editor('status'), /edited since its last assembly/);
-  // Assembled and loaded: followed again. (The page types the L dialog
-  // after the assembly: the run is typed once the load is on the screen.)
-  const loaded = '   LOAD FILE=isa.cm\n   OK ?(Y/N):Y\n LOADED TO CM\n>>';
-  const assembleAndLoad = async () => {
-    const loads = count(await screen(), loaded);
-    await clickAssemble('#editor-assemble-load');
-    await waitForScreen(loaded, loads + 1);
-  };
-  await assembleAndLoad();
+  // Assembled and loaded: followed again.
+  await assembleAndLoad('isa.cm');
   await typeLines(['R', '0', '1']);
   await page.waitForFunction((line) => window.torix5.editor.marks().cmar === line, lineOf(good, 'reset:') + 1);
   await editor('setText', good);
-  await assembleAndLoad();
+  await assembleAndLoad('isa.cm');
   await typeLines(['R', '0', '1']);
   await page.waitForFunction((line) => window.torix5.editor.marks().cmar === line, lineOf(good, 'reset:') + 1);
 });
@@ -444,10 +446,7 @@ test('a run stopped by an error marks the line of the word that reported it; New
   // stack full (ERROR 14), and CMAR is left at 002, a line further on.
   const calls = 'start:  R=#0 S=R1\nloop:   CALL sub        ; never returns\nsub:    L=R1 R=#1 ADD S=R1 JUMP loop\n';
   await editor('setText', calls);
-  const loaded = '   LOAD FILE=calls.cm\n   OK ?(Y/N):Y\n LOADED TO CM\n>>';
-  const loads = count(await screen(), loaded);
-  await clickAssemble('#editor-assemble-load');
-  await waitForScreen(loaded, loads + 1);
+  await assembleAndLoad('calls.cm');
   const errors = count(await screen(), 'ERROR 14');
   await typeLines(['R', '0', '100']);
   await waitForScreen('ERROR 14', errors + 1);
